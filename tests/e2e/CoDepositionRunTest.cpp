@@ -115,7 +115,7 @@ TEST_F(CoDepositionRunTest, TwoAndThreeMaterialLayersUploadTheirSourcesAndFollow
             }
             return state.Layer.ProcessEnded;
         },
-        60000);
+        kHangMs);
     ASSERT_TRUE(ended) << "layer " << state.Layer.CurrentLayer << " state " << state.Status.DMStateText;
 
     ASSERT_TRUE(uploads.contains(1) && uploads.contains(2));
@@ -191,18 +191,16 @@ TEST_F(CoDepositionRunTest, TheCarouselOnSensorOneSwitchesOnceEveryFiveSecondsDu
     ASSERT_NE(position1, nullptr);
 
     // A switch is offered only while the run is stopped: STOP a few seconds into Deposit.
-    ASSERT_TRUE(runUntil([&] { return state.Status.DMStateText == "Deposit" && state.Status.DepositTimer > 3000; },
-                         30000));
+    ASSERT_TRUE(runUntilDoneOrTold(
+        [&] { return state.Status.DMStateText == "Deposit" && state.Status.DepositTimer > 3000; }));
     EXPECT_FALSE(xtal1->isEnabled());
     clickButton(monitor->JvXPB7);
-    ASSERT_TRUE(runUntil(
-        [&] {
-            return state.Status.DMStateText == "Process Stopped" && monitor->JvXPB5->isEnabled() &&
-                   monitor->JvXPB5->text() == QStringLiteral("RESUME");
-        },
-        10000));
+    ASSERT_TRUE(runUntilDoneOrTold([&] {
+        return state.Status.DMStateText == "Process Stopped" && monitor->JvXPB5->isEnabled() &&
+               monitor->JvXPB5->text() == QStringLiteral("RESUME");
+    }));
     clickTab(monitor->PageControl1, TFrmDEPMO::CrystalMonitorPage);
-    ASSERT_TRUE(runUntil([&] { return xtal1->isEnabled(); }, 5000));
+    ASSERT_TRUE(runUntilDoneOrTold([&] { return xtal1->isEnabled(); }));
     EXPECT_EQ(position1->text(), QStringLiteral("1-6"));
     EXPECT_EQ(carouselInputs(), "off/off/off");
 
@@ -212,16 +210,16 @@ TEST_F(CoDepositionRunTest, TheCarouselOnSensorOneSwitchesOnceEveryFiveSecondsDu
     const auto firstClick = clock.now();
     clickButton(xtal1);
     EXPECT_FALSE(xtal1->isEnabled());
-    ASSERT_TRUE(runUntil([&] { return position1->text() == QStringLiteral("2-6"); }, 5000))
+    ASSERT_TRUE(runUntilDoneOrTold([&] { return position1->text() == QStringLiteral("2-6"); }))
         << position1->text().toStdString();
     EXPECT_EQ(carouselInputs(), "off/off/on");
     EXPECT_EQ(simulatorItem(0, 45), "2");
 
     // After the lock-out the switch is taken: position 3 (IN 2 on).
-    ASSERT_TRUE(runUntil([&] { return xtal1->isEnabled(); }, 5000));
+    ASSERT_TRUE(runUntilDoneOrTold([&] { return xtal1->isEnabled(); }));
     EXPECT_GE((clock.now() - firstClick).count(), 5000);
     clickButton(xtal1);
-    ASSERT_TRUE(runUntil([&] { return position1->text() == QStringLiteral("3-6"); }, 5000))
+    ASSERT_TRUE(runUntilDoneOrTold([&] { return position1->text() == QStringLiteral("3-6"); }))
         << position1->text().toStdString();
     EXPECT_EQ(carouselInputs(), "off/on/off");
     // With SV_MONITOR_SCREENSHOTS set, the crystal page showing the new position is saved there.
@@ -231,9 +229,9 @@ TEST_F(CoDepositionRunTest, TheCarouselOnSensorOneSwitchesOnceEveryFiveSecondsDu
     }
 
     // RESUME: the layer deposits on the new crystal to its end.
-    ASSERT_TRUE(runUntil([&] { return monitor->JvXPB5->isEnabled(); }, 5000));
+    ASSERT_TRUE(runUntilDoneOrTold([&] { return monitor->JvXPB5->isEnabled(); }));
     clickButton(monitor->JvXPB5);
-    ASSERT_TRUE(runUntil([&] { return state.Layer.ProcessEnded; }, 60000))
+    ASSERT_TRUE(runUntil([&] { return state.Layer.ProcessEnded; }, kHangMs))
         << "layer " << state.Layer.CurrentLayer << " state " << state.Status.DMStateText;
     const Trace traced = readTrace(trace());
     ASSERT_TRUE(traced.layers.contains(1));

@@ -66,7 +66,7 @@ protected:
     {
         picture(monitor, (std::string(name) + "-crystal").c_str());
         clickTab(monitor->PageControl1, TFrmDEPMO::IOStatusPage);
-        const bool seen = runUntil(condition, 10000);
+        const bool seen = runUntilDoneOrTold(condition);
         picture(monitor, (std::string(name) + "-io").c_str());
         clickTab(monitor->PageControl1, TFrmDEPMO::CrystalMonitorPage);
         return seen;
@@ -95,7 +95,7 @@ TEST_F(ManualPanelRoundTripTest, PowerShutterCrucibleZeroAndPowerOffReachTheCont
     clickTab(monitor->PageControl1, TFrmDEPMO::MaterialsFilesPage_);
     MaterialsFilesPage* materials = monitor->materialsPage;
     clickEntry(materials->JvCheckLB1, QStringLiteral("A"));
-    ASSERT_TRUE(runUntil([&] { return materials->JvXPB2->isEnabled(); }, 5000));
+    ASSERT_TRUE(runUntilDoneOrTold([&] { return materials->JvXPB2->isEnabled(); }));
     clickButton(materials->JvXPB2);
     ASSERT_EQ(materials->JvEdit25->text(), QStringLiteral("A"));
 
@@ -108,7 +108,7 @@ TEST_F(ManualPanelRoundTripTest, PowerShutterCrucibleZeroAndPowerOffReachTheCont
     clickTab(monitor->PageControl1, TFrmDEPMO::CrystalMonitorPage);
     ManualSourcePanel& panel = *monitor->manualPanel;
     QPushButton* refresh = panel.button("XPB12");
-    ASSERT_TRUE(runUntil([&] { return refresh->isEnabled(); }, 10000));
+    ASSERT_TRUE(runUntilDoneOrTold([&] { return refresh->isEnabled(); }));
     // Until a manual layer is prepared the panel says what to do.
     QLabel* hint = panel.display("ManualHint");
     ASSERT_NE(hint, nullptr);
@@ -117,33 +117,33 @@ TEST_F(ManualPanelRoundTripTest, PowerShutterCrucibleZeroAndPowerOffReachTheCont
     picture(monitor, "hint");
     clickButton(refresh);
     QPushButton* power = panel.button("XPB11");
-    ASSERT_TRUE(runUntil([&] { return power->isEnabled() && panel.text("MaterialN") == "A"; }, 20000))
+    ASSERT_TRUE(runUntilDoneOrTold([&] { return power->isEnabled() && panel.text("MaterialN") == "A"; }))
         << "state " << state.Status.DMStateText << " " << firstMessage();
-    EXPECT_TRUE(runUntil([&] { return hint->isHidden(); }, 2000));
+    EXPECT_TRUE(runUntilDoneOrTold([&] { return hint->isHidden(); }));
     EXPECT_EQ(state.RunMode, "Manual");
     EXPECT_EQ(get("VCX-20.Flag.Select Manual"), "True");
     EXPECT_EQ(get("VCX-20.Flag.Power ON/OFF"), "False");
 
     // Power on, then 2.0 % requested by twenty clicks on the power up-down's upper arrow.
     clickButton(power);
-    ASSERT_TRUE(runUntil([&] { return get("VCX-20.Flag.Power ON/OFF") == "True"; }, 5000));
+    ASSERT_TRUE(runUntilDoneOrTold([&] { return get("VCX-20.Flag.Power ON/OFF") == "True"; }));
     EXPECT_TRUE(panel.AVLL1->isOn());
     // The Power button shows the source's power, the Shutter button the closed shutter's relay.
     const QColor green(0, 255, 0), red(255, 0, 0);
-    EXPECT_TRUE(runUntil([&] { return colourOf(panel, "XPB11") == green; }, 5000));
+    EXPECT_TRUE(runUntilDoneOrTold([&] { return colourOf(panel, "XPB11") == green; }));
     EXPECT_EQ(colourOf(panel, "XPB15"), red);
     QSpinBox* powerRequest = panel.upDown("UD3");
-    ASSERT_TRUE(runUntil([&] { return powerRequest->isEnabled(); }, 5000));
+    ASSERT_TRUE(runUntilDoneOrTold([&] { return powerRequest->isEnabled(); }));
     for (int click = 0; click < 20; ++click) {
         clickArrow(powerRequest);
         runFor(std::chrono::milliseconds(150));
     }
-    ASSERT_TRUE(runUntil([&] { return number("VCX-20.Float.Power Request (%)") == 2.0; }, 5000))
+    ASSERT_TRUE(runUntilDoneOrTold([&] { return number("VCX-20.Float.Power Request (%)") == 2.0; }))
         << get("VCX-20.Float.Power Request (%)");
     EXPECT_EQ(panel.text("SrcPower"), "2.0");
-    EXPECT_TRUE(runUntil([&] { return number(g0(20)) == 2.0; }, 5000)) << "source power " << get(g0(20));
+    EXPECT_TRUE(runUntilDoneOrTold([&] { return number(g0(20)) == 2.0; })) << "source power " << get(g0(20));
     // The crystal page's read-outs of the controller's rate and source power.
-    EXPECT_TRUE(runUntil([&] { return panel.text("Panel37") == "2.0"; }, 5000)) << panel.text("Panel37");
+    EXPECT_TRUE(runUntilDoneOrTold([&] { return panel.text("Panel37") == "2.0"; })) << panel.text("Panel37");
     EXPECT_EQ(panel.text("Panel35"), "0.0");
     // With the shutter closed the crystal sees nothing.
     EXPECT_EQ(number(g0(12)), 0.0);
@@ -152,18 +152,18 @@ TEST_F(ManualPanelRoundTripTest, PowerShutterCrucibleZeroAndPowerOffReachTheCont
     // the source's 10 A/s.
     EXPECT_EQ(get(relayItem), "False");
     clickButton(panel.button("XPB15"));
-    ASSERT_TRUE(runUntil([&] { return get("VCX-20.Flag.Source 1 Shutter") == "True"; }, 5000));
+    ASSERT_TRUE(runUntilDoneOrTold([&] { return get("VCX-20.Flag.Source 1 Shutter") == "True"; }));
     EXPECT_EQ(get(relayItem), "True");
-    EXPECT_TRUE(runUntil([&] { return colourOf(panel, "XPB15") == green; }, 5000));
+    EXPECT_TRUE(runUntilDoneOrTold([&] { return colourOf(panel, "XPB15") == green; }));
     LedIndicator* relayLed = monitor->ioStatusPage->RLED[kShutterRelay - 1];
     LedIndicator* inPosition = monitor->ioStatusPage->ILED[3];
     EXPECT_TRUE(watchIoStatus(monitor, [&] { return relayLed->isOn() && inPosition->isOn(); }, "shutter-open"));
     EXPECT_EQ(monitor->ioStatusPage->RL[kShutterRelay - 1]->text(), QStringLiteral("SRC 1 Shutter"));
-    EXPECT_TRUE(runUntil([&] { return number(g0(12)) > 0.0 && number(g0(11)) == 10.0; }, 5000))
+    EXPECT_TRUE(runUntilDoneOrTold([&] { return number(g0(12)) > 0.0 && number(g0(11)) == 10.0; }))
         << "rate " << get(g0(11));
-    EXPECT_TRUE(runUntil([&] { return panel.text("Panel35") == "10.0"; }, 5000)) << panel.text("Panel35");
+    EXPECT_TRUE(runUntilDoneOrTold([&] { return panel.text("Panel35") == "10.0"; })) << panel.text("Panel35");
     double shown = 0.0;
-    EXPECT_TRUE(runUntil([&] { return parseNumber(panel.text("Panel36"), shown) && shown > 0.0; }, 5000))
+    EXPECT_TRUE(runUntilDoneOrTold([&] { return parseNumber(panel.text("Panel36"), shown) && shown > 0.0; }))
         << panel.text("Panel36");
 
     // Crucible to pocket 3: two clicks on the crucible up-down's upper arrow, each sent on release.
@@ -171,19 +171,22 @@ TEST_F(ManualPanelRoundTripTest, PowerShutterCrucibleZeroAndPowerOffReachTheCont
     ASSERT_GE(crucible->maximum(), 3);
     ASSERT_EQ(crucible->value(), 1);
     clickArrow(crucible);
-    ASSERT_TRUE(runUntil([&] { return crucible->isEnabled() && get("VCX-20.Number.Crucible-POS") == "2"; }, 5000));
+    ASSERT_TRUE(runUntilDoneOrTold(
+        [&] { return crucible->isEnabled() && get("VCX-20.Number.Crucible-POS") == "2"; }));
     clickArrow(crucible);
-    ASSERT_TRUE(runUntil([&] { return get("VCX-20.Number.Crucible-POS") == "3"; }, 5000));
+    ASSERT_TRUE(runUntilDoneOrTold([&] { return get("VCX-20.Number.Crucible-POS") == "3"; }));
     EXPECT_EQ(panel.text("Crucible"), "3");
     EXPECT_EQ(panel.text("Cruc_X"), "3");
     // Once the controller reports pocket 3 in position, the input is high on the I/O Status page
     // and the reported crucible is pocket 3.
-    EXPECT_TRUE(runUntil([&] { return get(g0(49)) == "3" && get("VCX-20.Input.IN 4") == "True"; }, 10000))
+    EXPECT_TRUE(runUntilDoneOrTold([&] { return get(g0(49)) == "3" && get("VCX-20.Input.IN 4") == "True"; }))
         << get(g0(49)) << " " << get("VCX-20.Input.IN 4");
     EXPECT_TRUE(watchIoStatus(monitor, [&] { return inPosition->isOn() && relayLed->isOn(); }, "crucible-in-position"));
     EXPECT_EQ(get("VCX-20.Flag.Crucible M1 Manual"), "False");
-    EXPECT_TRUE(runUntil([&] { return panel.text("CrucFB") == "3" && state.Status.SourceActPos[0] == "3"; }, 5000))
-        << panel.text("CrucFB") << " " << state.Status.SourceActPos[0];
+    EXPECT_TRUE(runUntilDoneOrTold([&] {
+        return panel.text("CrucFB") == "3" && state.Status.SourceActPos[0] == "3";
+    })) << panel.text("CrucFB")
+        << " " << state.Status.SourceActPos[0];
 
     // Zero: the crystal's thickness starts again from 0 (and grows on while the shutter is open: it
     // takes the time since the shutter opened, over 15 s, to grow back to where it was).
@@ -191,20 +194,22 @@ TEST_F(ManualPanelRoundTripTest, PowerShutterCrucibleZeroAndPowerOffReachTheCont
     ASSERT_GT(before, 0.05);
     clickButton(panel.button("XPB13"));
     EXPECT_EQ(panel.text("Panel36"), "0.000");
-    EXPECT_TRUE(runUntil([&] { return number(g0(12)) < before; }, 5000)) << get(g0(12));
+    EXPECT_TRUE(runUntilDoneOrTold([&] { return number(g0(12)) < before; })) << get(g0(12));
     EXPECT_EQ(get("VCX-20.Flag.ZERO Thickness"), "False");
 
     // Power off: no power, no rate, and the thickness holds.
     runFor(std::chrono::milliseconds(1500)); // the buttons' one-second lock-out
     clickButton(power);
-    ASSERT_TRUE(runUntil([&] { return get("VCX-20.Flag.Power ON/OFF") == "False"; }, 5000));
+    ASSERT_TRUE(runUntilDoneOrTold([&] { return get("VCX-20.Flag.Power ON/OFF") == "False"; }));
     EXPECT_FALSE(panel.AVLL1->isOn());
     EXPECT_EQ(panel.text("SrcPower"), "0.0");
-    EXPECT_TRUE(runUntil([&] { return colourOf(panel, "XPB11") == red; }, 5000));
-    EXPECT_TRUE(runUntil([&] { return number(g0(20)) == 0.0 && number(g0(11)) == 0.0; }, 5000))
+    EXPECT_TRUE(runUntilDoneOrTold([&] { return colourOf(panel, "XPB11") == red; }));
+    EXPECT_TRUE(runUntilDoneOrTold([&] { return number(g0(20)) == 0.0 && number(g0(11)) == 0.0; }))
         << "power " << get(g0(20)) << " rate " << get(g0(11));
-    EXPECT_TRUE(runUntil([&] { return panel.text("Panel35") == "0.0" && panel.text("Panel37") == "0.0"; }, 5000))
-        << panel.text("Panel35") << " " << panel.text("Panel37");
+    EXPECT_TRUE(runUntilDoneOrTold([&] {
+        return panel.text("Panel35") == "0.0" && panel.text("Panel37") == "0.0";
+    })) << panel.text("Panel35")
+        << " " << panel.text("Panel37");
     const double held = number(g0(12));
     runFor(std::chrono::milliseconds(2500));
     EXPECT_EQ(number(g0(12)), held);

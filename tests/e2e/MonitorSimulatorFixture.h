@@ -125,7 +125,8 @@ protected:
     TFrmDEPMO* openMonitor()
     {
         clickMenu(form->Tools1, form->DepositionMonitor1);
-        return dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
+        m_monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
+        return m_monitor;
     }
 
     // The simulator on the fixture's socket and probe port at the fixture's time scale, with its state
@@ -275,16 +276,25 @@ protected:
             },
             timeoutMs);
     }
-    // Runs the event loop until a step the operator started is done or the program has told why not
-    // (a message shown): the wait follows the program's own events, not this machine's speed. The
-    // bound only catches a program that does neither.
+    // Runs the event loop until a step the operator started (or the controller's next state) is done
+    // or the program has told why not (a message shown, or a command refused in the monitor's message
+    // log): the wait follows the program's own events, not this machine's speed. The bound only
+    // catches a program that does neither.
     bool runUntilDoneOrTold(const std::function<bool()>& done)
     {
-        const std::size_t told = messages.messages().size();
-        runUntil([&] { return done() || messages.messages().size() > told; }, kHangMs);
+        const std::size_t shown = messages.messages().size();
+        const std::size_t noted = m_monitor != nullptr ? m_monitor->state().Messages.lines().size() : 0;
+        const auto refused = [&] {
+            if (m_monitor == nullptr)
+                return false;
+            const std::vector<std::string>& lines = m_monitor->state().Messages.lines();
+            return std::any_of(
+                lines.begin() + std::ptrdiff_t(std::min(noted, lines.size())), lines.end(),
+                [](const std::string& line) { return line.find(" refused: ") != std::string::npos; });
+        };
+        runUntil([&] { return done() || messages.messages().size() > shown || refused(); }, kHangMs);
         return done();
     }
-    static constexpr int kHangMs = 180000;
     // Runs the event loop (and the menu timer) while `simulated` time passes on the monitor's clock.
     void runFor(std::chrono::milliseconds simulated)
     {
@@ -322,6 +332,8 @@ protected:
     std::uint16_t probePort = freeTcpPort();
 
 private:
+    // The monitor window opened from the menu, whose message log the waits watch.
+    TFrmDEPMO* m_monitor = nullptr;
     // When the operator last clicked RESUME, on the monitor's clock.
     std::optional<std::chrono::milliseconds> m_lastResumeAt;
 };

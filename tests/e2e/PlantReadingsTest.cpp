@@ -54,7 +54,7 @@ TEST_F(PlantReadingsTest, PressureAndGasFlowsReadBackInTorrAndSccm)
     EXPECT_EQ(simulatorItem(0, 42), "False");
     EXPECT_EQ(simulatorItem(0, 14), "2047.5");
     const std::string torr = formatNumber(1e-6, "0.0E-0");
-    EXPECT_TRUE(runUntil([&] { return shown(monitor, "Pressure") == torr; }, 5000))
+    EXPECT_TRUE(runUntilDoneOrTold([&] { return shown(monitor, "Pressure") == torr; }))
         << shown(monitor, "Pressure");
     EXPECT_NEAR(state.Status.ChamberPressure, 1e-6, 1e-9);
     // The gauge's volts beside it: 2047.5 / 409.5.
@@ -81,7 +81,7 @@ TEST_F(PlantReadingsTest, PressureAndGasFlowsReadBackInTorrAndSccm)
                    std::abs(state.Status.GasFlowMeasured[1] - 30.0) < 0.09 * countSccm(2) &&
                    shown(monitor, "Gas1F") == gas1 && shown(monitor, "Gas2F") == gas2;
         },
-        40000);
+        kHangMs);
     EXPECT_TRUE(flowing) << "state " << state.Status.DMStateText << " gas 1 " << shown(monitor, "Gas1F")
                          << " gas 2 " << shown(monitor, "Gas2F");
     // The flows as counts of each controller's full scale: half of 4095 and 30/200 of it.

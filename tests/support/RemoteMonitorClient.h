@@ -25,7 +25,7 @@ public:
         m_client->connectToServer();
     }
 
-    bool waitConnected(int timeoutMs = 5000)
+    bool waitConnected(int timeoutMs = kHangMs)
     {
         return waitUntil([this] { return m_connected; }, timeoutMs);
     }

@@ -12,8 +12,12 @@
 #include <string>
 #include <unistd.h>
 
+// A wait's bound when it waits for an event of the program or another process: long enough only
+// to catch one that never comes, so a busy machine, however slow, never fails the wait.
+inline constexpr int kHangMs = 180000;
+
 // Runs the event loop until the condition holds or the time is up; true when it held.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = kHangMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
@@ -40,8 +44,8 @@ public:
     explicit SimulatorProcess(QStringList arguments) : m_arguments(std::move(arguments)) {}
     ~SimulatorProcess() { stop(); }
 
-    // Starts the program; false when it does not report ready within the time.
-    bool start(int timeoutMs = 10000)
+    // Starts the program; false when it ends or does not report ready within the time.
+    bool start(int timeoutMs = kHangMs)
     {
         m_output.clear();
         m_process.setProgram(SV_SIMULATOR);
@@ -86,7 +90,7 @@ public:
     static ControlRun controlRun(const QStringList& words, const QString& socketName)
     {
         const std::unique_ptr<QProcess> ctl = startControl(words, socketName);
-        if (!ctl->waitForFinished(10000)) {
+        if (!ctl->waitForFinished(kHangMs)) {
             ctl->kill();
             ctl->waitForFinished(1000);
             return {};
@@ -101,7 +105,7 @@ public:
     }
     // What the program printed on standard error so far.
     QByteArray errors() { return m_errors += m_process.readAllStandardError(); }
-    bool waitForExit(int timeoutMs = 10000)
+    bool waitForExit(int timeoutMs = kHangMs)
     {
         return waitUntil([this] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
     }

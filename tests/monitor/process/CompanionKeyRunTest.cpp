@@ -54,7 +54,7 @@ protected:
         adjustHost = [this](MonitorWindowHost& host) { host.companionSocketName = companionSocket.toStdString(); };
     }
 
-    bool untilWithMenuTimer(const std::function<bool()>& condition, int timeoutMs = 30000)
+    bool untilWithMenuTimer(const std::function<bool()>& condition, int timeoutMs = kHangMs)
     {
         return waitUntil(
             [&] {
@@ -83,7 +83,7 @@ protected:
             EXPECT_FALSE(setup->CompanionKeySave->isEnabled());
             const auto typeInto = [&](QLineEdit* edit, const QString& text) {
                 desktop::click(edit);
-                EXPECT_TRUE(waitUntil([&] { return edit->hasFocus(); }, 5000));
+                EXPECT_TRUE(waitUntil([&] { return edit->hasFocus(); }));
                 desktop::type(text);
             };
             typeInto(setup->AccountEdits[2], QStringLiteral("ADMIN"));
@@ -103,13 +103,13 @@ protected:
             desktop::click(setup->CompanionKeySave);
             EXPECT_TRUE(setup->Panel5->text().contains("Companion access key has been set"))
                 << setup->Panel5->text().toStdString();
-            EXPECT_TRUE(waitUntil([&] { return setup->JvXPB1->isEnabled(); }, 5000));
+            EXPECT_TRUE(waitUntil([&] { return setup->JvXPB1->isEnabled(); }));
             desktop::click(setup->JvXPB1); // Close
             return dialog.result();
         });
         QMenuBar* bar = form->menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(form->Tools1->menuAction()).center());
-        ASSERT_TRUE(waitUntil([&] { return form->Tools1->isVisible(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return form->Tools1->isVisible(); }));
         QTest::mouseClick(form->Tools1, Qt::LeftButton, {}, form->Tools1->actionGeometry(form->Setup).center());
     }
 
@@ -123,7 +123,7 @@ protected:
         monitor->setRunSheetTest(&passing);
         clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
         desktop::click(monitor->ConnectButton);
-        ASSERT_TRUE(waitUntil([&] { return monitor->state().LinkUp; }, 15000));
+        ASSERT_TRUE(waitUntil([&] { return monitor->state().LinkUp; }));
         ControllerConfigPage* page = monitor->controllerConfigPage;
         clickTab(monitor->PageControl7, monitor->PageControl7->indexOf(page));
         ASSERT_TRUE(untilWithMenuTimer([&] { return page->Write_IO->isEnabled(); }));
@@ -144,7 +144,7 @@ protected:
         ASSERT_TRUE(untilWithMenuTimer([&] { return monitor->JvXPB5->isEnabled(); }));
         desktop::click(monitor->JvXPB5);
         ASSERT_TRUE(monitor->state().ProcessRunning);
-        ASSERT_TRUE(untilWithMenuTimer([&] { return monitor->JvXPB7->isEnabled(); }, 60000))
+        ASSERT_TRUE(untilWithMenuTimer([&] { return monitor->JvXPB7->isEnabled(); }))
             << monitor->JvGHP3->text().toStdString();
     }
 
@@ -183,9 +183,9 @@ TEST_F(CompanionKeyOnDesktop, AKeySetInSetupLetsARemoteMonitorStopTheRun)
     ASSERT_TRUE(remote.waitConnected());
     ASSERT_TRUE(remote.client().writesAllowed());
     remote.setFlag(2);
-    ASSERT_TRUE(untilWithMenuTimer([&] { return monitor->state().ProcessStopped; }, 15000))
+    ASSERT_TRUE(untilWithMenuTimer([&] { return monitor->state().ProcessStopped; }))
         << monitor->JvGHP3->text().toStdString();
     EXPECT_TRUE(waitUntil([&] { return remote.read(1, 2) == "0"; }));
-    EXPECT_TRUE(untilWithMenuTimer([&] { return monitor->JvXPB6->isEnabled(); }, 30000));
+    EXPECT_TRUE(untilWithMenuTimer([&] { return monitor->JvXPB6->isEnabled(); }));
     sendLinkControl(socket.toStdString(), {"quit"}, 5000);
 }

@@ -514,6 +514,6 @@ TEST_F(ErrorAnalysisPageOnDesktop, ATypoInAnErrorIsOneMessageThenCorrectedOrCanc
 
     QPointer<TFrmDEPMO> closing(monitor);
     monitor->closeWindow();
-    EXPECT_TRUE(QTest::qWaitFor([&closing] { return closing.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&closing] { return closing.isNull(); }, kHangMs));
     EXPECT_EQ(boxes.texts().size(), 1u);
 }

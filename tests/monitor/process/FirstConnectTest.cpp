@@ -210,6 +210,6 @@ TEST_F(FirstConnectTest, TheFirstConnectLeadsThroughMachineMaterialsAndDefaultTo
     EXPECT_EQ(monitor->Panel82->text(), "Box1");
     clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
     clickButton(monitor->ConnectButton);
-    ASSERT_TRUE(waitUntil([&] { return monitor->state().LinkUp; }, 12000)) << firstMessage();
+    ASSERT_TRUE(waitUntil([&] { return monitor->state().LinkUp; })) << firstMessage();
     monitor->closeWindow();
 }

@@ -87,10 +87,10 @@ TEST_F(HardwareControlPanelTest, ConnectMapsThePanelAndClicksSwitchTheSimulators
     // Before the connection nothing can be used.
     EXPECT_FALSE(panel->button(ManualButton::Src2SBtn)->isEnabled());
     form->Connection->trigger(); // "Connect to Server"
-    ASSERT_TRUE(waitUntil([&] { return monitor->state().LinkUp; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return monitor->state().LinkUp; }));
     // The controller holding the machine's assignment, so that the process groups are connected.
     monitor->state().ControllerConfigured = true;
-    ASSERT_TRUE(waitUntil([&] { return monitor->controllerClient().group(6).isConnected(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return monitor->controllerClient().group(6).isConnected(); }));
 
     // What the user sees: usable buttons red, the rest silver (the colour drawn beside the caption).
     const auto background = [&](ManualButton b) {
@@ -121,14 +121,14 @@ TEST_F(HardwareControlPanelTest, ConnectMapsThePanelAndClicksSwitchTheSimulators
     QTest::mouseClick(panel->button(ManualButton::Src2SBtn), Qt::LeftButton);
     clickTab(panel->PageControl9, 0);
     QTest::mouseClick(panel->button(ManualButton::User2Btn), Qt::LeftButton);
-    EXPECT_TRUE(waitUntil([&] { return get("VCX-20.Output.REL 3") == "True"; }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return get("VCX-20.Output.REL 3") == "True"; }));
     EXPECT_EQ(get("VCX-20.Flag.Source 2 Shutter"), "True");
     EXPECT_EQ(get("VCX-20.Output.OUT 6"), "False");
 
     // After the second has passed the user output goes through.
-    ASSERT_TRUE(waitUntil([&] { return !monitor->manualControl().lockedOut(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !monitor->manualControl().lockedOut(); }));
     QTest::mouseClick(panel->button(ManualButton::User2Btn), Qt::LeftButton);
-    EXPECT_TRUE(waitUntil([&] { return get("VCX-20.Output.OUT 6") == "True"; }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return get("VCX-20.Output.OUT 6") == "True"; }));
     EXPECT_TRUE(messages.texts().empty());
 
     // Closing while linked asks for a user pair.

@@ -217,17 +217,17 @@ TEST_F(ManualSourceSimulatorTest, ShutterAndCrucibleFromTheManualPanelReachTheSi
     auto* monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
     ASSERT_NE(monitor, nullptr);
     form->Connection->trigger();
-    ASSERT_TRUE(waitUntil([&] { return monitor->state().LinkUp; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return monitor->state().LinkUp; }));
     // Connect loads the machine's source/sensor set-up; the shutter relay is assigned after it.
     monitor->ioTables().write(IoTable::Relays, 3, "SRC 1 Shutter", IoTextKind::Setup);
     monitor->state().ControllerConfigured = true;
-    ASSERT_TRUE(waitUntil([&] { return monitor->controllerClient().group(6).isConnected(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return monitor->controllerClient().group(6).isConnected(); }));
 
     // The layer's source and the controller's report of its crucible; the layer-panel refresh of
     // a manual layer opens the panel at the reported crucible.
     monitor->state().LayerParameterSet.Group3[19] = "1";
     set("VCX-20.Number.Source X ACT POS", "1");
-    ASSERT_TRUE(waitUntil([&] { return monitor->state().Status.SourceActPos[0] == "1"; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return monitor->state().Status.SourceActPos[0] == "1"; }));
     ManualSourcePanel& panel = *monitor->manualPanel;
     for (const char* name : {"XPB11", "XPB12", "XPB13", "XPB14", "XPB15", "UD1", "UD2", "SX_Cruc"})
         panel.setEnabled(name, true);
@@ -248,24 +248,23 @@ TEST_F(ManualSourceSimulatorTest, ShutterAndCrucibleFromTheManualPanelReachTheSi
     ASSERT_EQ(get("VCX-20.Flag.Source 1 Shutter"), "False");
     QPushButton* shutter = panel.button("XPB15");
     QTest::mouseClick(shutter, Qt::LeftButton, {}, shutter->rect().center());
-    EXPECT_TRUE(waitUntil([&] { return get("VCX-20.Flag.Source 1 Shutter") == "True"; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return get("VCX-20.Flag.Source 1 Shutter") == "True"; }));
 
     // Crucible pocket 3: two steps of the crucible up-down, each sent when released.
     QSpinBox* crucible = panel.upDown("UD1");
     clickArrow(crucible);
-    ASSERT_TRUE(
-        waitUntil([&] { return crucible->isEnabled() && get("VCX-20.Number.Crucible-POS") == "2"; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return crucible->isEnabled() && get("VCX-20.Number.Crucible-POS") == "2"; }));
     clickArrow(crucible);
-    EXPECT_TRUE(waitUntil([&] { return get("VCX-20.Number.Crucible-POS") == "3"; }, 5000));
-    EXPECT_TRUE(waitUntil([&] { return get("VCX-20.Flag.Crucible M1 Manual") == "True"; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return get("VCX-20.Number.Crucible-POS") == "3"; }));
+    EXPECT_TRUE(waitUntil([&] { return get("VCX-20.Flag.Crucible M1 Manual") == "True"; }));
     EXPECT_EQ(panel.text("Crucible"), "3");
     EXPECT_EQ(panel.position("SX_Cruc"), 3);
     // While the crucible travels the reported crucible reads ">>"; the controller reports pocket 3
     // and, once the crucible is in position, the reported crucible is the requested one.
-    EXPECT_TRUE(waitUntil([&] { return panel.text("CrucFB") == ">>"; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return panel.text("CrucFB") == ">>"; }));
     set("VCX-20.Number.Source X ACT POS", "3");
-    EXPECT_TRUE(waitUntil([&] { return monitor->state().Status.SourceActPos[0] == "3"; }, 5000));
-    EXPECT_TRUE(waitUntil([&] { return panel.text("CrucFB") == "3"; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return monitor->state().Status.SourceActPos[0] == "3"; }));
+    EXPECT_TRUE(waitUntil([&] { return panel.text("CrucFB") == "3"; }));
     QCoreApplication::processEvents();
     if (const char* dir = std::getenv("SV_SCREENSHOT_DIR")) {
         monitor->window()->grab().save(QString::fromLocal8Bit(dir) + "/monitor-window.png");
@@ -278,12 +277,11 @@ TEST_F(ManualSourceSimulatorTest, ShutterAndCrucibleFromTheManualPanelReachTheSi
     set("VCX-20.Flag.Enable Gas", "True");
     form->Xtal_Auto_Manual->trigger();
     EXPECT_FALSE(monitor->Panel95->isEnabled());
-    EXPECT_TRUE(waitUntil([&] { return get("VCX-20.Flag.Enable Gas") == "False"; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return get("VCX-20.Flag.Enable Gas") == "False"; }));
     EXPECT_EQ(get("VCX-20.Flag.Power ON/OFF"), "False");
     EXPECT_EQ(QString::fromStdString(get("VCX-20.Float.Power Request (%)")).toDouble(), 0.0);
     // The controller leaves manual mode: the panel's read-outs go blank.
-    EXPECT_TRUE(
-        waitUntil([&] { return panel.text("Crucible") == " " && panel.text("GasFlow") == " "; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return panel.text("Crucible") == " " && panel.text("GasFlow") == " "; }));
     for (const QString& text : messages.texts())
         ADD_FAILURE() << "message: " << text.toStdString();
 

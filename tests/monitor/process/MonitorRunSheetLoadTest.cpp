@@ -143,7 +143,7 @@ TEST_F(MonitorRunSheetLoadTest, LoadedRunSheetShowsTheProcessTableAndEverySetupP
                 return true;
         return false;
     };
-    ASSERT_TRUE(waitUntil(connected, 10000))
+    ASSERT_TRUE(waitUntil(connected))
         << (monitor->state().MsgLog.empty() ? std::string("no log") : monitor->state().MsgLog.back());
     clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
 
@@ -498,7 +498,7 @@ TEST_F(MonitorRunSheetLoadTest, ARunSheetBringsItsMachinesWiringAndThatIsUploade
     PasswordAnswers users{{kUserPair}};
     clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
     QTest::mouseClick(monitor->ConnectButton, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return monitor->state().LinkUp; }, 12000))
+    ASSERT_TRUE(waitUntil([&] { return monitor->state().LinkUp; }))
         << (messages.texts().empty() ? "" : messages.texts().front().toStdString());
     ControllerConfigPage* page = monitor->controllerConfigPage;
     clickTab(monitor->PageControl7, monitor->PageControl7->indexOf(page));
@@ -507,12 +507,10 @@ TEST_F(MonitorRunSheetLoadTest, ARunSheetBringsItsMachinesWiringAndThatIsUploade
         return page->Write_IO->isEnabled();
     }));
     clickButton(page->Write_IO);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            form->Timer1Timer();
-            return page->JvLED5->isOn();
-        },
-        8000));
+    ASSERT_TRUE(waitUntil([&] {
+        form->Timer1Timer();
+        return page->JvLED5->isOn();
+    }));
     const auto controllerOutput = [this](int row) {
         const auto reply =
             sendLinkControl(socket.toStdString(), {"get", "VCX-20.String.Out-" + std::to_string(row)});

@@ -153,7 +153,7 @@ TEST_F(MonitorConfigTest, ChoosingAMachineListsItsMaterialsAndFitsItsPictureWith
                           page->FileListBox1->visualItemRect(item).center());
     };
     chooseMachine("Box");
-    ASSERT_TRUE(QTest::qWaitFor([page] { return !page->previewLoading(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([page] { return !page->previewLoading(); }, kHangMs));
     ASSERT_EQ(page->JvCheckLB1->count(), 3);
     EXPECT_EQ(page->JvCheckLB1->item(0)->text(), "MAT1");
     EXPECT_EQ(page->JvCheckLB1->item(1)->text(), "MAT1");
@@ -272,7 +272,7 @@ TEST_F(MonitorConfigTest, UploadingBothListsLightsTheStampsAndConnectsTheProcess
     ASSERT_EQ(monitor->PageControl1->currentIndex(), TFrmDEPMO::ConnectionsPage);
     clickButton(monitor->ConnectButton);
     MonitorState& state = monitor->state();
-    ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }, 12000)) << firstMessage();
+    ASSERT_TRUE(waitUntil([&] { return state.LinkUp; })) << firstMessage();
 
     ControllerConfigPage* page = monitor->controllerConfigPage;
     clickTab(monitor->PageControl7, monitor->PageControl7->indexOf(page));
@@ -295,24 +295,20 @@ TEST_F(MonitorConfigTest, UploadingBothListsLightsTheStampsAndConnectsTheProcess
     EXPECT_FALSE(group3.isConnected());
 
     clickButton(page->Write_IO);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            tick();
-            return page->JvLED5->isOn();
-        },
-        8000));
+    ASSERT_TRUE(waitUntil([&] {
+        tick();
+        return page->JvLED5->isOn();
+    }));
     EXPECT_FALSE(state.ControllerConfigured);
     ASSERT_TRUE(waitUntil([&] {
         tick();
         return page->Write_SS->isEnabled();
     }));
     clickButton(page->Write_SS);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            tick();
-            return page->JvLED6->isOn() && group3.isConnected();
-        },
-        8000));
+    ASSERT_TRUE(waitUntil([&] {
+        tick();
+        return page->JvLED6->isOn() && group3.isConnected();
+    }));
     waitUntil(
         [&] {
             tick();

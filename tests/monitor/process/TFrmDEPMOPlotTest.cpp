@@ -226,7 +226,7 @@ TEST_F(TFrmDEPMOPlotTest, ImagesPageAddsAndSavesAPicture)
     monitor->PageControl1->setCurrentIndex(TFrmDEPMO::ImagesPage);
     monitor->show();
     QTest::mouseClick(page->JvXPB20, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([page] { return !page->pictureLoading(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([page] { return !page->pictureLoading(); }, kHangMs));
     EXPECT_EQ(page->JvEdit30->text(), "Chamber");
     EXPECT_EQ(page->JvGHP80->text(), " ");
     EXPECT_EQ(page->frame(), (ImageFrame{2, 14, 849, 566}));

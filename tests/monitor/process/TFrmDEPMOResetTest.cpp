@@ -64,7 +64,7 @@ protected:
     }
 
     // Waits with the main window's menu timer ticking, as it does while the monitor is on top.
-    bool untilWithMenuTimer(const std::function<bool()>& condition, int timeoutMs = 30000)
+    bool untilWithMenuTimer(const std::function<bool()>& condition, int timeoutMs = kHangMs)
     {
         return waitUntil(
             [&] {
@@ -73,7 +73,7 @@ protected:
             },
             timeoutMs);
     }
-    bool enabledByTheMenuTimer(QPushButton* button, int timeoutMs = 30000)
+    bool enabledByTheMenuTimer(QPushButton* button, int timeoutMs = kHangMs)
     {
         return untilWithMenuTimer([&] { return button->isEnabled(); }, timeoutMs);
     }
@@ -104,7 +104,7 @@ protected:
         monitor->setRunSheetTest(&passing);
         clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
         clickButton(monitor->ConnectButton);
-        ASSERT_TRUE(waitUntil([&] { return monitor->state().LinkUp; }, 15000));
+        ASSERT_TRUE(waitUntil([&] { return monitor->state().LinkUp; }));
         ASSERT_NO_FATAL_FAILURE(uploadConfiguration());
         clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
         monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
@@ -124,23 +124,24 @@ protected:
         ASSERT_TRUE(state.ProcessRunning) << "state " << monitor->JvGHP3->text().toStdString() << ", status bar "
                                           << monitor->StatusBar1->currentMessage().toStdString() << ", link "
                                           << state.LinkUp;
-        ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB7, 60000))
+        ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB7))
             << monitor->JvGHP3->text().toStdString() << "; START " << monitor->JvXPB5->isEnabled() << " "
-            << monitor->JvXPB5->text().toStdString() << ", RESET " << monitor->JvXPB6->isEnabled() << "; running "
-            << state.ProcessRunning << ", stopped " << state.ProcessStopped << ", ended " << state.Layer.ProcessEnded << ", next layer "
-            << state.NextLayerState << ", link " << state.LinkUp;
+            << monitor->JvXPB5->text().toStdString() << ", RESET " << monitor->JvXPB6->isEnabled()
+            << "; running " << state.ProcessRunning << ", stopped " << state.ProcessStopped << ", ended "
+            << state.Layer.ProcessEnded << ", next layer " << state.NextLayerState << ", link "
+            << state.LinkUp;
         if (!qgetenv("SV_SHOTS").isEmpty()) {
             // A picture of the layer depositing; STOP is waited for again after it.
-            ASSERT_TRUE(untilWithMenuTimer([&] { return monitor->JvGHP3->text() == "Deposit"; }, 60000));
+            ASSERT_TRUE(untilWithMenuTimer([&] { return monitor->JvGHP3->text() == "Deposit"; }));
             shot(("depositing-" + runNumber.toStdString()).c_str());
-            ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB7, 60000));
+            ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB7));
         }
         // START's writes all reached the controller (after a RESET START waits for its groups).
         for (const std::string& line : state.Messages.lines())
             EXPECT_EQ(line.find("were lost"), std::string::npos) << line;
         clickButton(monitor->JvXPB7);
         ASSERT_TRUE(state.ProcessStopped);
-        ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB6, 60000)) << monitor->JvGHP3->text().toStdString();
+        ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB6)) << monitor->JvGHP3->text().toStdString();
         shot("stopped");
     }
 
@@ -194,10 +195,10 @@ TEST_F(TFrmDEPMOResetOnDesktop, ResetAfterARunBringsTheSimulatorBackAsItRanAndOf
 
     // The link is back, the controller started again from its state folder still holds the uploaded
     // configuration, and START is offered for the next run.
-    EXPECT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }, 15000))
+    EXPECT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }))
         << monitor->JvGHP3->text().toStdString();
     const ControllerConfigPage* page = monitor->controllerConfigPage;
-    EXPECT_TRUE(untilWithMenuTimer([&] { return page->JvLED5->isOn() && page->JvLED6->isOn(); }, 15000))
+    EXPECT_TRUE(untilWithMenuTimer([&] { return page->JvLED5->isOn() && page->JvLED6->isOn(); }))
         << monitor->state().CtrlLastIOAssignment << "/" << monitor->state().FileLastIOAssignment << " "
         << monitor->state().CtrlLastSourceSensorConfig << "/" << monitor->state().FileLastSourceSensorConfig;
     EXPECT_TRUE(enabledByTheMenuTimer(monitor->JvXPB5));
@@ -206,10 +207,10 @@ TEST_F(TFrmDEPMOResetOnDesktop, ResetAfterARunBringsTheSimulatorBackAsItRanAndOf
     EXPECT_FALSE(monitor->StatusBar1->currentMessage().startsWith("Server start failed"))
         << monitor->StatusBar1->currentMessage().toStdString();
     // The program the monitor started again runs at the speed it was given.
-    const auto status = sendLinkControl(socket.toStdString(), {"status"}, 5000);
+    const auto status = sendLinkControl(socket.toStdString(), {"status"}, kHangMs);
     ASSERT_TRUE(status.has_value());
     EXPECT_NE(status->text.find("time-scale=20\n"), std::string::npos) << status->text;
-    EXPECT_TRUE(sim->waitForExit(1000)); // the one started by hand is gone
+    EXPECT_TRUE(sim->waitForExit()); // the one started by hand is gone
     sendLinkControl(socket.toStdString(), {"quit"}, 5000);
 }
 
@@ -224,8 +225,9 @@ TEST_F(TFrmDEPMOResetOnDesktop, ThreeRunsEachEndedByResetGetTheLinkAndStartBackE
         SCOPED_TRACE("run " + std::to_string(run));
         ASSERT_NO_FATAL_FAILURE(startAndStop(QStringLiteral("R%1").arg(run)));
         ASSERT_NO_FATAL_FAILURE(pressResetAndWait());
-        ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }, 15000))
-            << monitor->JvGHP3->text().toStdString() << " " << monitor->StatusBar1->currentMessage().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }))
+            << monitor->JvGHP3->text().toStdString() << " "
+            << monitor->StatusBar1->currentMessage().toStdString();
         // The state shown changes with the link in the same step, however busy the machine.
         EXPECT_NE(monitor->JvGHP3->text(), "Time Out");
         ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB5)) << monitor->JvGHP3->text().toStdString();
@@ -261,11 +263,11 @@ TEST_F(TFrmDEPMOResetOnDesktop, AStartThatFailsAfterResetIsShownWithTheProgramsR
         << monitor->StatusBar1->currentMessage().toStdString();
     shot("failed-process");
     clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
-    EXPECT_TRUE(waitUntil([&] { return connectionLog().filter(reason).size() == 1; }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return connectionLog().filter(reason).size() == 1; }))
         << connectionLog().join("\n").toStdString();
     shot("failed-connections");
     // With no server program running the link goes down and stays down.
-    EXPECT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "OFF"; }, 15000))
+    EXPECT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "OFF"; }))
         << monitor->JvgLabel170->text().toStdString();
 }
 
@@ -287,7 +289,7 @@ TEST_F(TFrmDEPMOResetOnDesktop, ADisabledRunButtonDoesNothingWhenClickedAndAnEna
     MonitorState& state = monitor->state();
     clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
     clickButton(monitor->ConnectButton);
-    ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }));
     ASSERT_NO_FATAL_FAILURE(uploadConfiguration());
     clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
     monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
@@ -315,7 +317,7 @@ TEST_F(TFrmDEPMOResetOnDesktop, ADisabledRunButtonDoesNothingWhenClickedAndAnEna
     shot("stop-disabled");
     clickButton(monitor->JvXPB7);
     EXPECT_FALSE(state.ProcessStopped);
-    ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB7, 60000)) << monitor->JvGHP3->text().toStdString();
+    ASSERT_TRUE(enabledByTheMenuTimer(monitor->JvXPB7)) << monitor->JvGHP3->text().toStdString();
     shot("stop-enabled");
     clickButton(monitor->JvXPB7);
     EXPECT_TRUE(state.ProcessStopped);

@@ -181,10 +181,10 @@ protected:
         ASSERT_NE(monitor, nullptr);
         MonitorState& state = monitor->state();
         monitor->ConnectButtonClick();
-        ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }));
         state.ControllerConfigured = true;
         menuTickWithConfigurationHeld(state);
-        ASSERT_TRUE(waitUntil([&] { return monitor->controllerClient().group(3).isConnected(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return monitor->controllerClient().group(3).isConnected(); }));
         monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
         ASSERT_EQ(monitor->JvEdit26->text(), "RS");
         QTest::keyClicks(monitor->RunNo, QStringLiteral("R1"));
@@ -193,7 +193,7 @@ protected:
         ASSERT_TRUE(state.ProcessRunning);
         const fs::path dataLog = monitor->logging().dataLogPath();
         ASSERT_TRUE(
-            waitUntil([&] { return fs::exists(dataLog) && DataLogReader(dataLog).recordCount() >= 2; }, 10000));
+            waitUntil([&] { return fs::exists(dataLog) && DataLogReader(dataLog).recordCount() >= 2; }));
     }
 
     // A whole record in the data log for every second since `since`, from the one before the
@@ -204,7 +204,7 @@ protected:
     {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
         ASSERT_TRUE(waitUntil(
-            [&] { return DataLogReader(dataLog).recordCount() >= recordsBefore + std::size_t(seconds); }, 5000));
+            [&] { return DataLogReader(dataLog).recordCount() >= recordsBefore + std::size_t(seconds); }));
         const DataLogReader log(dataLog);
         for (std::size_t i = recordsBefore > 0 ? recordsBefore - 1 : 0; i < log.recordCount(); ++i)
             ASSERT_FALSE(log.read(i).damaged) << i;
@@ -484,11 +484,11 @@ TEST_F(TFrmDEPMORunTest, StartUploadsTheFirstLayerToTheSimulatorAndTheNextLayerF
     ASSERT_NE(monitor, nullptr);
     MonitorState& state = monitor->state();
     monitor->ConnectButtonClick();
-    ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }));
     // The controller holds the machine's configuration (its upload is the configuration pages'
     // work): the link watchdog switches to the process groups.
     state.ControllerConfigured = true;
-    ASSERT_TRUE(waitUntil([&] { return monitor->controllerClient().group(3).isConnected(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return monitor->controllerClient().group(3).isConnected(); }));
 
     monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
     ASSERT_EQ(monitor->JvEdit26->text(), "RS")
@@ -500,14 +500,11 @@ TEST_F(TFrmDEPMORunTest, StartUploadsTheFirstLayerToTheSimulatorAndTheNextLayerF
     ASSERT_TRUE(state.ProcessRunning);
 
     const auto uploaded = [&](const std::string& layerNumber) {
-        return waitUntil(
-            [&] {
-                const TimerScheduler& jobs = monitor->scheduler();
-                return !jobs.isEnabled(job::kNextLayer) && !jobs.isEnabled(job::kOpticalLayerSetup) &&
-                       !monitor->sequencer().active() && state.LayerParameterSet.Group3[1] == layerNumber;
-            },
-            // A layer takes about 5 s (the next-layer states and the upload's 25 ms steps).
-            60000);
+        return waitUntil([&] {
+            const TimerScheduler& jobs = monitor->scheduler();
+            return !jobs.isEnabled(job::kNextLayer) && !jobs.isEnabled(job::kOpticalLayerSetup) &&
+                   !monitor->sequencer().active() && state.LayerParameterSet.Group3[1] == layerNumber;
+        });
     };
     ASSERT_TRUE(uploaded("1")) << (messages.texts().empty() ? "" : messages.texts().back().toStdString());
     EXPECT_EQ(simulatorValue("VCX-20.String.Layer Material"), "C");
@@ -535,12 +532,10 @@ TEST_F(TFrmDEPMORunTest, StartUploadsTheFirstLayerToTheSimulatorAndTheNextLayerF
         return parseNumber(thickness->text().toStdString(), kA) ? kA : -1.0;
     };
     const auto offered = [&](QPushButton* button) {
-        return waitUntil(
-            [&] {
-                menuTickWithConfigurationHeld(state);
-                return button->isEnabled();
-            },
-            20000);
+        return waitUntil([&] {
+            menuTickWithConfigurationHeld(state);
+            return button->isEnabled();
+        });
     };
     // A layer the controller holds stopped takes STOP before RESUME.
     const auto resume = [&] {
@@ -548,22 +543,23 @@ TEST_F(TFrmDEPMORunTest, StartUploadsTheFirstLayerToTheSimulatorAndTheNextLayerF
             if (!offered(monitor->JvXPB7))
                 return false;
             QTest::mouseClick(monitor->JvXPB7, Qt::LeftButton);
-            if (!waitUntil([&] { return !monitor->sequencer().active(); }, 10000))
+            if (!waitUntil([&] { return !monitor->sequencer().active(); }))
                 return false;
         }
         if (!offered(monitor->JvXPB5))
             return false;
         QTest::mouseClick(monitor->JvXPB5, Qt::LeftButton);
-        return waitUntil([&] { return !monitor->sequencer().active(); }, 10000);
+        return waitUntil([&] { return !monitor->sequencer().active(); });
     };
     EXPECT_EQ(simulatorValue("VCX-20.Flag.AUTO-Deposition"), "False");
     ASSERT_TRUE(resume());
-    ASSERT_TRUE(waitUntil([&] { return shownThickness() > 0.0; }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return shownThickness() > 0.0; }))
         << thickness->text().toStdString() << " " << monitor->JvGHP3->text().toStdString() << " "
-        << simulatorValue("VCX-20.String.DM-State") << " " << simulatorValue("VCX-20.Float.Thickness Measured (kA)");
+        << simulatorValue("VCX-20.String.DM-State") << " "
+        << simulatorValue("VCX-20.Float.Thickness Measured (kA)");
     ASSERT_TRUE(offered(monitor->JvXPB7));
     QTest::mouseClick(monitor->JvXPB7, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !monitor->sequencer().active(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !monitor->sequencer().active(); }));
     EXPECT_EQ(monitor->JvXPB5->text(), "RESUME");
     const double stoppedAt = shownThickness();
     ASSERT_TRUE(resume());
@@ -599,13 +595,13 @@ TEST_F(TFrmDEPMORunTest, StopIsOfferedWhileTheFirstLayerIsUploadedAndHoldsItOnce
     ASSERT_NE(monitor, nullptr);
     MonitorState& state = monitor->state();
     monitor->ConnectButtonClick();
-    ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }));
     // The controller holds the machine's configuration (its upload is the configuration pages'
     // work), so that the main window's menu timer gates the run buttons as in production.
     state.ControllerConfigured = true;
     menuTickWithConfigurationHeld(state);
     ASSERT_TRUE(state.ControllerConfigured);
-    ASSERT_TRUE(waitUntil([&] { return monitor->controllerClient().group(3).isConnected(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return monitor->controllerClient().group(3).isConnected(); }));
     monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
     ASSERT_EQ(monitor->JvEdit26->text(), "RS");
     QTest::keyClicks(monitor->RunNo, QStringLiteral("R1"));
@@ -616,26 +612,21 @@ TEST_F(TFrmDEPMORunTest, StopIsOfferedWhileTheFirstLayerIsUploadedAndHoldsItOnce
 
     // The first layer's upload runs: the controller may begin the layer before the upload is over,
     // so STOP is offered already.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return monitor->sequencer().active() && state.CommandStep > 15 && state.CommandStep < 80 &&
-                   state.LayerParameterSet.Group3[1] == "1";
-        },
-        20000));
+    ASSERT_TRUE(waitUntil([&] {
+        return monitor->sequencer().active() && state.CommandStep > 15 && state.CommandStep < 80 &&
+               state.LayerParameterSet.Group3[1] == "1";
+    }));
     menuTickWithConfigurationHeld(state);
     EXPECT_TRUE(monitor->session().allowed(OperatorCommand::Stop));
     EXPECT_FALSE(state.ProcessStopped);
 
     // Once the controller deposits the layer, STOP is offered and holds it.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            menuTickWithConfigurationHeld(state);
-            return state.RunStateText == "Deposit" && monitor->JvXPB7->isEnabled();
-        },
-        30000))
-        << monitor->JvGHP3->text().toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        menuTickWithConfigurationHeld(state);
+        return state.RunStateText == "Deposit" && monitor->JvXPB7->isEnabled();
+    })) << monitor->JvGHP3->text().toStdString();
     clickShown(monitor->JvXPB7);
-    ASSERT_TRUE(waitUntil([&] { return !monitor->sequencer().active(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !monitor->sequencer().active(); }));
     EXPECT_TRUE(state.ProcessStopped);
     EXPECT_EQ(monitor->JvXPB5->text(), "RESUME");
     EXPECT_EQ(simulatorValue("VCX-20.Flag.AUTO-Deposition"), "False");
@@ -647,7 +638,7 @@ TEST_F(TFrmDEPMORunTest, StopIsOfferedWhileTheFirstLayerIsUploadedAndHoldsItOnce
         return monitor->JvXPB5->isEnabled();
     }));
     clickButton(monitor->JvXPB5);
-    ASSERT_TRUE(waitUntil([&] { return simulatorValue("VCX-20.Flag.AUTO-Deposition") == "True"; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return simulatorValue("VCX-20.Flag.AUTO-Deposition") == "True"; }));
 }
 
 // Confirm, a crystal switch, a configuration upload, the optical-monitor test's START and the
@@ -804,7 +795,7 @@ TEST_F(TFrmDEPMORunTest, TheConfigurationUploadWaitsItsTurnAndAnEmptyListIsNotSe
     // A second click meanwhile starts no second upload.
     page->Write_IO->setEnabled(true);
     clickShown(page->Write_IO);
-    ASSERT_TRUE(waitUntil([&] { return !transfer.uploadActive(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !transfer.uploadActive(); }));
     EXPECT_FALSE(monitor->state().SequencerBusy);
     EXPECT_FALSE(monitor->scheduler().isEnabled(ControllerConfigTransfer::kUploadJob));
 }
@@ -825,10 +816,10 @@ TEST_F(TFrmDEPMORunTest, ALayerHeldForAChipChangeSaysWhatToDoAndStopThenResumeDe
     ASSERT_NE(monitor, nullptr);
     MonitorState& state = monitor->state();
     monitor->ConnectButtonClick();
-    ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return state.LinkUp; }));
     state.ControllerConfigured = true;
     menuTickWithConfigurationHeld(state);
-    ASSERT_TRUE(waitUntil([&] { return monitor->controllerClient().group(3).isConnected(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return monitor->controllerClient().group(3).isConnected(); }));
     monitor->OpenRunSheetInMonitor(QString::fromStdString(rst("RS").string()));
     ASSERT_EQ(monitor->JvEdit26->text(), "RS");
     QTest::keyClicks(monitor->RunNo, QStringLiteral("R1"));
@@ -839,8 +830,9 @@ TEST_F(TFrmDEPMORunTest, ALayerHeldForAChipChangeSaysWhatToDoAndStopThenResumeDe
     // The layer is uploaded without AUTO-Deposition; the controller waits, and so would the operator.
     const std::string note = "Layer 1 waits for the change of the optical-monitor chip: change the "
                              "optical-monitor chip, then press STOP and RESUME.";
-    ASSERT_TRUE(waitUntil([&] { return monitor->StatusBar1->currentMessage().toStdString() == note; }, 60000))
-        << monitor->StatusBar1->currentMessage().toStdString() << " " << simulatorValue("VCX-20.String.DM-State");
+    ASSERT_TRUE(waitUntil([&] { return monitor->StatusBar1->currentMessage().toStdString() == note; }))
+        << monitor->StatusBar1->currentMessage().toStdString() << " "
+        << simulatorValue("VCX-20.String.DM-State");
     EXPECT_EQ(simulatorValue("VCX-20.String.DM-State"), "Process Stopped");
     EXPECT_EQ(simulatorValue("VCX-20.Flag.AUTO-Deposition"), "False");
     EXPECT_TRUE(std::find(state.Messages.lines().begin(), state.Messages.lines().end(), note) != state.Messages.lines().end());
@@ -852,7 +844,7 @@ TEST_F(TFrmDEPMORunTest, ALayerHeldForAChipChangeSaysWhatToDoAndStopThenResumeDe
 
     // STOP, then RESUME: the controller deposits layer 1.
     clickShown(monitor->JvXPB7);
-    ASSERT_TRUE(waitUntil([&] { return !monitor->sequencer().active(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !monitor->sequencer().active(); }));
     EXPECT_TRUE(state.ProcessStopped);
     EXPECT_EQ(monitor->JvXPB5->text(), "RESUME");
     ASSERT_TRUE(waitUntil([&] {
@@ -860,8 +852,8 @@ TEST_F(TFrmDEPMORunTest, ALayerHeldForAChipChangeSaysWhatToDoAndStopThenResumeDe
         return monitor->JvXPB5->isEnabled();
     }));
     clickShown(monitor->JvXPB5);
-    ASSERT_TRUE(waitUntil([&] { return simulatorValue("VCX-20.Flag.AUTO-Deposition") == "True"; }, 10000));
-    ASSERT_TRUE(waitUntil([&] { return simulatorValue("VCX-20.String.DM-State") != "Process Stopped"; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return simulatorValue("VCX-20.Flag.AUTO-Deposition") == "True"; }));
+    ASSERT_TRUE(waitUntil([&] { return simulatorValue("VCX-20.String.DM-State") != "Process Stopped"; }));
     EXPECT_EQ(simulatorValue("VCX-20.Number.Layer Number"), "1");
     EXPECT_FALSE(state.ProcessStopped);
     // The change is done: the note is gone.
@@ -948,7 +940,7 @@ TEST_F(TFrmDEPMORunTest, ASummaryMergedInAnotherWindowCostsTheRunNoRecord)
     form->Timer1Timer();
     QMenuBar* bar = form->menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(form->Tools1->menuAction()).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Tools1->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Tools1->isVisible(); }, kHangMs));
     ASSERT_TRUE(form->MaSuList->isVisible() && form->MaSuList->isEnabled());
     QTest::mouseClick(form->Tools1, Qt::LeftButton, {}, form->Tools1->actionGeometry(form->MaSuList).center());
     TFrmMSlist* library = librarySummaryWindow();

@@ -87,7 +87,7 @@ protected:
     }
     // Runs the window's jobs in virtual time, paced by the real time that passes so that the link
     // watchdog sees the simulator's heartbeat advance, until the condition holds.
-    bool runUntil(TFrmDEPMO* monitor, const std::function<bool()>& condition, int timeoutMs = 15000)
+    bool runUntil(TFrmDEPMO* monitor, const std::function<bool()>& condition, int timeoutMs = kHangMs)
     {
         QElapsedTimer real;
         real.start();

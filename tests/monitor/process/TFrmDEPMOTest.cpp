@@ -175,14 +175,14 @@ protected:
             std::ofstream(target) << "not a program";
     }
 
-    bool simulatorAnswers() const { return sendLinkControl(socket, {"status"}, 500).has_value(); }
+    bool simulatorAnswers() const { return sendLinkControl(socket, {"status"}, kHangMs).has_value(); }
 
     // Opens a menu of the menu bar by a click on its title and clicks its entry where it is drawn.
     void openMenu(QMenu* menu)
     {
         QMenuBar* bar = form->menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-        ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
     }
     void clickMenuEntry(QMenu* menu, QAction* entry)
     {
@@ -285,7 +285,7 @@ TEST_F(MonitorWindowTest, ConnectLaunchesTheSimulatorAndConnectsOnTheEighthTick)
     QTest::mouseClick(monitor->ConnectButton, Qt::LeftButton);
     EXPECT_TRUE(monitor->scheduler().isEnabled(MonitorConnection::kCountdownJob));
     MonitorState& state = monitor->state();
-    ASSERT_TRUE(waitUntil([&] { return !state.MsgLog.empty(); }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return !state.MsgLog.empty(); }));
     EXPECT_GE(clock.now() - started, std::chrono::milliseconds(3500)); // the eighth tick
     EXPECT_TRUE(simulatorAnswers());
     EXPECT_EQ(lines(state.MsgLog, "Connected: "), 1);
@@ -328,7 +328,7 @@ TEST_F(MonitorWindowTest, ConnectUsesARunningSimulatorAndReportsAMissingOrBroken
     EXPECT_FALSE(monitor->scheduler().isEnabled(MonitorConnection::kCountdownJob));
     ASSERT_TRUE(waitUntil([&] { return lines(monitor->state().MsgLog, "Connected: ") == 1; }));
     // The watchdog finds the link up: the indicator turns green "ON".
-    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }));
     EXPECT_EQ(monitor->Panel39->palette().color(QPalette::Window), QColor(0, 255, 0));
     // Linked, Tools offers Disconnect and no serial settings; with the link down again (the indicator
     // reads OFF) the serial settings are offered again and open. The menu-state timer ticks as in the
@@ -343,7 +343,7 @@ TEST_F(MonitorWindowTest, ConnectUsesARunningSimulatorAndReportsAMissingOrBroken
         clickMenuEntry(form->Tools1, form->Connection);
         EXPECT_EQ(answers.shown, 1);
     }
-    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "OFF"; }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "OFF"; }));
     form->Timer1Timer();
     openMenu(form->Tools1);
     EXPECT_EQ(form->Connection->text(), "Connect to Server");
@@ -358,7 +358,7 @@ TEST_F(MonitorWindowTest, ConnectUsesARunningSimulatorAndReportsAMissingOrBroken
         EXPECT_EQ(shown, 1);
     }
     monitor->ConnectButtonClick();
-    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }));
     {
         PasswordAnswers answers{{kUser}};
         monitor->closeWindow();
@@ -378,8 +378,7 @@ TEST_F(MonitorWindowTest, ConnectUsesARunningSimulatorAndReportsAMissingOrBroken
     installSimulator(false);
     // The countdown's job runs on the window's loop: a start seen to fail ends it at once.
     monitor->ConnectButtonClick();
-    ASSERT_TRUE(
-        waitUntil([&] { return !monitor->scheduler().isEnabled(MonitorConnection::kCountdownJob); }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return !monitor->scheduler().isEnabled(MonitorConnection::kCountdownJob); }));
     const auto& log = monitor->state().MsgLog;
     ASSERT_EQ(log.size(), 1u) << log.back();
     EXPECT_TRUE(log[0].starts_with("Server start failed: ")) << log[0];
@@ -768,7 +767,7 @@ protected:
         if (!desktop::onXServer() && form->isFullScreen())
             form->setWindowState(Qt::WindowNoState);
         form->setGeometry(QRect(QPoint(0, 0), screen));
-        ASSERT_TRUE(waitUntil([&] { return form->size() == screen; }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return form->size() == screen; }));
         QTest::qWait(50);
     }
     // A control shown whole: inside the screen and not cut by a scrolled or narrower parent.
@@ -941,20 +940,20 @@ TEST_F(MonitorWindowOnDesktop, TheMessageLogBelowThePagesShowsTheNotesAndAStatus
     PasswordAnswers answers{{kUser}};
     clickTab(monitor->PageControl1, TFrmDEPMO::ConnectionsPage);
     clickButton(monitor->ConnectButton);
-    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }));
 
     // The controller's link drops for a few seconds: the status line says why, and goes when the
     // link is back; the state shown is the controller's again with it.
     QStatusBar* status = monitor->StatusBar1;
     ASSERT_EQ(SimulatorProcess::controlRun({"drop-link", "3"}, QString::fromStdString(socket)).output, "ok\n");
-    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "OFF"; }, 15000));
-    EXPECT_TRUE(waitUntil([&] { return status->currentMessage().startsWith("The link to the controller failed"); },
-                          15000))
-        << status->currentMessage().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "OFF"; }));
+    EXPECT_TRUE(waitUntil([&] {
+        return status->currentMessage().startsWith("The link to the controller failed");
+    })) << status->currentMessage().toStdString();
     // A command whose writes the lost link took, as the sequencer reports it: the line goes with
     // the link's return too.
     monitor->showCommandFailure("STOP failed: writes to Group3 were lost");
-    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }));
     EXPECT_FALSE(status->currentMessage().startsWith("The link to the controller failed"))
         << status->currentMessage().toStdString();
     EXPECT_FALSE(status->currentMessage().startsWith("STOP failed")) << status->currentMessage().toStdString();
@@ -969,10 +968,10 @@ TEST_F(MonitorWindowOnDesktop, TheMessageLogBelowThePagesShowsTheNotesAndAStatus
     const auto shown = [&](const QString& text) {
         return !list->findItems(text, Qt::MatchContains).isEmpty();
     };
-    EXPECT_TRUE(waitUntil([&] { return shown("Remote START refused: START is not enabled"); }, 15000));
+    EXPECT_TRUE(waitUntil([&] { return shown("Remote START refused: START is not enabled"); }));
     EXPECT_FALSE(enterPhase(monitor->state(), RunPhase::Stopped, "STOP",
                             [](RunFlags& f) { f.ProcessRunning = f.ProcessStopped = true; }));
-    ASSERT_TRUE(waitUntil([&] { return shown("Run phase fault: Idle to Stopped"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return shown("Run phase fault: Idle to Stopped"); }));
     QListWidgetItem* newest = list->item(list->count() - 1);
     EXPECT_TRUE(newest->text().contains("Run phase fault: Idle to Stopped"));
     // Each line begins with its date and time.
@@ -1082,8 +1081,8 @@ TEST_F(MonitorWindowOnDesktop, RemoteModeChosenInSetupFollowsTheDrivingRunOnOneS
     ASSERT_TRUE(waitUntil([&] { return monitor->JvgLabel170->text() == "ON"; }));
     clickTab(monitor->PageControl1, TFrmDEPMO::ProcessPage);
     ASSERT_TRUE(waitUntil([&] { return monitor->JvGHP3->text() == "Deposit"; })) << monitor->JvGHP3->text().toStdString();
-    QTest::qWait(100);
-    EXPECT_EQ(monitor->remoteRunPanel->Panels[3]->text(), "SiO2");
+    EXPECT_TRUE(waitUntil([&] { return monitor->remoteRunPanel->Panels[3]->text() == "SiO2"; }))
+        << monitor->remoteRunPanel->Panels[3]->text().toStdString();
     // The page fits the screen: the remote run panel and the hardware panel are whole.
     EXPECT_FALSE(monitor->PagesScroll->verticalScrollBar()->isVisible())
         << "needs " << monitor->PagesScroll->widget()->minimumSizeHint().height() << " px, has "
@@ -1140,7 +1139,7 @@ TEST_F(MonitorWindowOnDesktop, ARemoteMonitorThatMayOnlyReadOffersNoCommandsAndS
         fitScreen(screen);
         QWidget* panel = monitor->remoteRunPanel;
         // The wrapped lines take a second layout pass once the panel knows its width.
-        waitUntil([&] { return panel->height() >= panel->heightForWidth(panel->width()); }, 2000);
+        waitUntil([&] { return panel->height() >= panel->heightForWidth(panel->width()); });
         EXPECT_TRUE(inView(note, screen));
         EXPECT_GE(note->height(), note->heightForWidth(note->width()));
         EXPECT_GE(panel->height(), panel->heightForWidth(panel->width())); // its headings wrap too

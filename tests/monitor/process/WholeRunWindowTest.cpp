@@ -420,7 +420,8 @@ TEST_F(WholeRunWindowOnDesktop, AStopClickedThatTheControllerDropsIsSentAgainAnd
 
 // The controller killed 20 s into layer 3's Deposit (the crystal layer) comes back from a state file
 // written 5 s into it, depositing the layer again from that older thickness; the same 100 s into
-// optical layer 2 (past its first turning point) from 30 s into it. On the X server the
+// optical layer 2 (past its first turning point) from 30 s into it, and killed once layer 3 has
+// ended, while the monitor prepares layer 4 (the next-layer way). On the X server the
 // ways-on dialog shows while the controller is held at once; its figures follow the controller
 // (first "Deposit", then the hold's "Process Stopped", the captions with the thickness the run has
 // reached), and each way clicked where the dialog draws it takes the run to its end with every
@@ -474,20 +475,23 @@ TEST_F(WholeRunWindowOnDesktop, AControllerBackDepositingIsHeldWhileTheDialogFol
         DeterministicRun& m_run;
         Seen& m_seen;
     };
-    // The crystal layer 3, and the optical layer 2 (ended on its second turning point) killed past its
-    // first turning point.
+    // The crystal layer 3, the optical layer 2 (ended on its second turning point) killed past its
+    // first turning point, and layer 3 killed after its end (no kill moment: as layer 4 is prepared).
     const struct
     {
         int layer;
         std::chrono::milliseconds olderState, kill;
         WayOn way;
         const char* name;
-    } cases[] = {{3, std::chrono::seconds(5), std::chrono::seconds(20), WayOn::ResumeLayer, "crystal layer resumed"},
-                 {3, std::chrono::seconds(5), std::chrono::seconds(20), WayOn::EndLayer, "crystal layer ended"},
-                 {2, std::chrono::seconds(30), std::chrono::seconds(100), WayOn::ResumeLayer, "optical layer resumed"},
-                 {2, std::chrono::seconds(30), std::chrono::seconds(100), WayOn::EndLayer, "optical layer ended"}};
+    } cases[] = {
+        {3, std::chrono::seconds(5), std::chrono::seconds(20), WayOn::ResumeLayer, "crystal layer resumed"},
+        {3, std::chrono::seconds(5), std::chrono::seconds(20), WayOn::EndLayer, "crystal layer ended"},
+        {2, std::chrono::seconds(30), std::chrono::seconds(100), WayOn::ResumeLayer, "optical layer resumed"},
+        {2, std::chrono::seconds(30), std::chrono::seconds(100), WayOn::EndLayer, "optical layer ended"},
+        {3, std::chrono::seconds(5), std::chrono::seconds(0), WayOn::NextLayer, "ended layer, next layer"}};
     for (const auto& c : cases) {
         const bool resumed = c.way == WayOn::ResumeLayer;
+        const bool nextLayer = c.way == WayOn::NextLayer;
         const bool optical = c.layer != 3;
         SCOPED_TRACE(c.name);
         Seen seen;
@@ -496,6 +500,7 @@ TEST_F(WholeRunWindowOnDesktop, AControllerBackDepositingIsHeldWhileTheDialogFol
         killLayer = c.layer;
         olderStateAfter = c.olderState;
         killAfter = c.kill;
+        killAsNextLayerIsReady = nextLayer;
         wayToTake = c.way;
         wayOnPause = std::chrono::seconds(5);
         const SixLayerRun r = runSixLayers(work.path() / c.name, Faults::KillFromOlderDeposit);
@@ -513,7 +518,12 @@ TEST_F(WholeRunWindowOnDesktop, AControllerBackDepositingIsHeldWhileTheDialogFol
         EXPECT_EQ(seen.clickedCaptions, seen.sessionCaptions);
         const std::string reached = formatNumber(r.wayReachedKA, "0.000");
         ASSERT_FALSE(seen.clickedCaptions.empty());
-        EXPECT_EQ(seen.clickedCaptions[0], "Resume layer " + std::to_string(c.layer) + " from " + reached + " kA");
+        const std::string nextCaption = "Go on with layer " + std::to_string(c.layer + 1);
+        if (nextLayer)
+            EXPECT_EQ(seen.clickedCaptions, std::vector<std::string>{nextCaption});
+        else
+            EXPECT_EQ(seen.clickedCaptions[0],
+                      "Resume layer " + std::to_string(c.layer) + " from " + reached + " kA");
         // Held at once: the controller deposited at most a second and a half's worth after it came back.
         const double rate = r.process.runSheet.F1Book5.number(c.layer, CrystalCol::Rate);
         double lo = 1e9, hi = -1e9;
@@ -522,18 +532,22 @@ TEST_F(WholeRunWindowOnDesktop, AControllerBackDepositingIsHeldWhileTheDialogFol
                 lo = std::min(lo, t.value("thickness"));
                 hi = std::max(hi, t.value("thickness"));
             }
-        EXPECT_LE(hi > lo ? hi - lo : 0.0, rate * 1.5 / 1000.0);
+        const double depositedWhileAsked = hi > lo ? hi - lo : 0.0;
+        EXPECT_LE(depositedWhileAsked, rate * 1.5 / 1000.0);
         // Every layer's true film: the resumed one its target (and what the controller was ahead of
         // the last reading at the kill), the ended one what it had reached, both within what the
-        // controller deposited before the monitor's first reading of it and two steps.
+        // controller deposited before the monitor's first reading of it and two steps; the layer
+        // ended before the kill its target and what the controller deposited again until held.
         // An optical layer resumed ends where its signal as deposited says.
         const double film = layerFilmKA(r.trace, c.layer);
         const double ahead = r.controllerAtKillKA - r.killedAtKA;
         const double target = r.process.runSheet.F1Book1.number(c.layer, BasicCol::CrystalThickness) / 100.0;
-        if (!resumed || !optical) {
+        if (nextLayer) {
+            EXPECT_NEAR(film, target + depositedWhileAsked, rate * 1.4 / 1000.0);
+        } else if (!resumed || !optical) {
             EXPECT_NEAR(film, (resumed ? target : r.wayReachedKA) + ahead, rate * 1.4 / 1000.0);
         }
-        expectOpticalStopsAsDeposited(r, resumed ? 0 : c.layer);
+        expectOpticalStopsAsDeposited(r, c.way == WayOn::EndLayer ? c.layer : 0);
         std::map<int, int> ends;
         for (const TEventLogRecord& e : r.events)
             ends[e.Layer] += e.Event == "End of Layer" ? 1 : 0;
@@ -541,7 +555,8 @@ TEST_F(WholeRunWindowOnDesktop, AControllerBackDepositingIsHeldWhileTheDialogFol
             EXPECT_EQ(ends[layer], 1) << "\"End of Layer\" records of layer " << layer;
         // The controller ended every layer but one the way ended.
         for (int layer = 1; layer <= 6; ++layer)
-            EXPECT_TRUE(r.trace.layers.contains(layer) || (layer == c.layer && !resumed)) << layer;
+            EXPECT_TRUE(r.trace.layers.contains(layer) || (layer == c.layer && c.way == WayOn::EndLayer))
+                << layer;
     }
 }
 
