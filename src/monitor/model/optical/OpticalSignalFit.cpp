@@ -241,6 +241,9 @@ void OpticalSignalFit::createWindow(const OpticalFitInputs& in, OpticalFitTick& 
     m_periodShare = 0.0;
     f.modelReady = false;
     f.model = {};
+    f.modelReadings.clear();
+    f.modelNoiseSigma = 0.0;
+    f.modelPeriodTaught = false;
     f.modelNewestKA = 0.0;
     f.modelKAPerMs = 0.0;
     f.pauseFromKA = f.pauseToKA = 0.0;
@@ -466,6 +469,21 @@ void OpticalSignalFit::fitModel(const OpticalFitInputs& in)
     if (!fitLayerSignalModel(samples, centreK, spread, model, in.signalKind, in.largestPole))
         return;
     m_periodShare = model.k / nominalK;
+    f.modelReadings.clear();
+    double squares = 0.0;
+    for (std::size_t k = first; k < f.recentSamples.size(); ++k) {
+        const OpticalSample& s = f.recentSamples[k];
+        if (k > first && s.signal == f.recentSamples[k - 1].signal && s.grownKA == f.recentSamples[k - 1].grownKA)
+            continue;
+        f.modelReadings.push_back({s.grownKA, s.signal});
+        squares += (model.value(s.grownKA) - s.signal) * (model.value(s.grownKA) - s.signal);
+    }
+    // The readings' scatter about the model, its parameters fitted (the period only where it was
+    // free). The noise the fresh readings' second differences measure holds a sparse layer's own
+    // curvature.
+    f.modelPeriodTaught = spread == kLearnedPeriodSpread;
+    const double freedom = static_cast<double>(f.modelReadings.size()) - (f.modelPeriodTaught ? 4.0 : 5.0);
+    f.modelNoiseSigma = freedom > 0.0 ? std::sqrt(squares / freedom) : 0.0;
     f.model = model;
     f.modelReady = true;
 }
