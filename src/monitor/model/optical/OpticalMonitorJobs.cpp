@@ -317,7 +317,7 @@ std::string OpticalMonitorJobs::modelNotReadyNote(int row, double endKA) const
         why = "its signal model is not ready near the layer's end (the fit window holds " +
               std::to_string(m_fit.fit().PDPCount) + " samples)";
     else if (m_distrustedModelLayer == row && m_distrustedTurnSpread > 0.0)
-        why = "its readings place its signal model's turning point only to +-" +
+        why = "its readings place its signal model's turning point only to within " +
               formatFixed(m_distrustedTurnSpread * 100.0, 1) + " % of the layer (one standard deviation)";
     else if (m_distrustedModelLayer == row)
         why = "its signal model, over too few samples to fix its period, puts its end " +
