@@ -461,7 +461,9 @@ void OpticalSignalFit::fitModel(const OpticalFitInputs& in)
     // sheet's, within the calibration's possible error.
     const double nominalK = std::numbers::pi / perQuarterWave;
     double centreK = nominalK, spread = kModelPeriodSpread;
-    if (const auto learned = m_periodShares.find(m_material); learned != m_periodShares.end()) {
+    const auto learned = m_periodShares.find(m_material);
+    const bool taught = learned != m_periodShares.end();
+    if (taught) {
         centreK = nominalK * learned->second.first / learned->second.second;
         spread = kLearnedPeriodSpread;
     }
@@ -469,6 +471,14 @@ void OpticalSignalFit::fitModel(const OpticalFitInputs& in)
     if (!fitLayerSignalModel(samples, centreK, spread, model, in.signalKind, in.largestPole))
         return;
     m_periodShare = model.k / nominalK;
+    keepModelReadings(first, model, taught);
+    f.model = model;
+    f.modelReady = true;
+}
+
+void OpticalSignalFit::keepModelReadings(std::size_t first, const LayerSignalModel& model, bool periodTaught)
+{
+    OpticalFitState& f = m_fit;
     f.modelReadings.clear();
     double squares = 0.0;
     for (std::size_t k = first; k < f.recentSamples.size(); ++k) {
@@ -481,11 +491,9 @@ void OpticalSignalFit::fitModel(const OpticalFitInputs& in)
     // The readings' scatter about the model, its parameters fitted (the period only where it was
     // free). The noise the fresh readings' second differences measure holds a sparse layer's own
     // curvature.
-    f.modelPeriodTaught = spread == kLearnedPeriodSpread;
-    const double freedom = static_cast<double>(f.modelReadings.size()) - (f.modelPeriodTaught ? 4.0 : 5.0);
+    f.modelPeriodTaught = periodTaught;
+    const double freedom = static_cast<double>(f.modelReadings.size()) - (periodTaught ? 4.0 : 5.0);
     f.modelNoiseSigma = freedom > 0.0 ? std::sqrt(squares / freedom) : 0.0;
-    f.model = model;
-    f.modelReady = true;
 }
 
 std::vector<ModelSample> OpticalSignalFit::modelPoints(std::size_t first) const

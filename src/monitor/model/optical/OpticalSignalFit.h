@@ -216,6 +216,8 @@ private:
     void fitModel(const OpticalFitInputs& in);
     // The signal model's points from the samples from `first` on: each the mean of a run of them.
     std::vector<ModelSample> modelPoints(std::size_t first) const;
+    // The distinct readings from `first` on that `model` was fitted to, and their scatter about it.
+    void keepModelReadings(std::size_t first, const LayerSignalModel& model, bool periodTaught);
     void measureSwing();
 
     MonitorState& m_state;
