@@ -81,6 +81,60 @@ TEST(LayerSignalModel, FindsTheExtremumFromOneSideOfItsPeak)
     }
 }
 
+// The extremum's spread foretells how far the reading's noise scatters the fitted extremum: the
+// broad minimum of L on a quarter-wave stack, its period known, read every 9 % of a quarter
+// wave up to 7 % short of it (a fast plant's fresh readings) or every 1 % up to 3 % short. The
+// sparse readings leave it uncertain by about 0.8 % of the layer, the dense ones by a quarter of that.
+TEST(LayerSignalModel, TheExtremumsSpreadIsTheScatterTheNoiseGivesIt)
+{
+    std::vector<std::pair<double, double>> stack;
+    for (int k = 0; k < 5; ++k) {
+        const double n = k % 2 == 0 ? kHigh : kLow;
+        stack.emplace_back(n, kWavelength / 4.0 / n);
+    }
+    const double quarterWave = kWavelength / 4.0 / kLow;
+    const auto signal = [&](double d) {
+        auto grown = stack;
+        grown.emplace_back(kLow, d);
+        return reflectance(grown);
+    };
+    constexpr double kNoise = 0.05;
+    struct Case
+    {
+        double step, last; // shares of the quarter wave
+        double spreadFrom, spreadTo;
+    };
+    for (const Case c : {Case{0.09, 0.93, 0.006, 0.012}, Case{0.01, 0.97, 0.001, 0.004}}) {
+        SCOPED_TRACE(c.step);
+        std::mt19937_64 random(7);
+        std::normal_distribution<double> noise(0.0, kNoise);
+        constexpr int kDraws = 200;
+        double sum = 0.0, squares = 0.0, spreads = 0.0;
+        for (int draw = 0; draw < kDraws; ++draw) {
+            std::vector<ModelSample> samples;
+            for (double share = 0.0; share <= c.last + 1e-9; share += c.step)
+                samples.push_back({share * quarterWave, signal(share * quarterWave) + noise(random)});
+            LayerSignalModel model;
+            ASSERT_TRUE(fitLayerSignalModel(samples, std::numbers::pi / quarterWave, 1e-6, model,
+                                            SignalKind::Reflectance, largestPoleOf(kLow, 0.0)));
+            const double m = std::round((model.k * quarterWave - model.theta) / std::numbers::pi);
+            const double extremum = (model.theta + m * std::numbers::pi) / model.k;
+            sum += extremum;
+            squares += extremum * extremum;
+            spreads += extremumSpread(model, samples, kNoise, extremum, true);
+        }
+        const double mean = sum / kDraws, scatter = std::sqrt(squares / kDraws - mean * mean);
+        const double spread = spreads / kDraws;
+        EXPECT_GT(spread, c.spreadFrom * quarterWave);
+        EXPECT_LT(spread, c.spreadTo * quarterWave);
+        EXPECT_GT(scatter, 0.8 * spread);
+        EXPECT_LT(scatter, 1.25 * spread);
+    }
+    // Readings that cannot fix the model have no finite spread.
+    const std::vector<ModelSample> one{{0.0, 1.0}};
+    EXPECT_TRUE(std::isinf(extremumSpread({1.0, 0.5, 0.1, 1.0, 0.0}, one, kNoise, 0.0, false)));
+}
+
 // Too few samples, or no period to search, fit nothing.
 TEST(LayerSignalModel, TooLittleToFitIsRefused)
 {

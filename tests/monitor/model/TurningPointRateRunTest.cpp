@@ -83,7 +83,9 @@ RateCase seededCase(const Stack& stack, double ratio, std::uint64_t seed)
 
 // Ten seeds at each ratio, taken in turn by the L-first and H-first stacks in reflection and the
 // stack in transmission. Besides them, a seed whose last layer, with seven readings to its quarter
-// wave, once found a pole of its signal that no L layer can give and ended 15 % early.
+// wave, once found a pole of its signal that no L layer can give and ended 15 % early; and seeds
+// whose broad minimum of the top L layer, eleven fresh readings to its quarter wave stopping short
+// of it, the signal model placed 2-3 % off (the crystal at the taught period ends it).
 std::vector<RateCase> rateCases()
 {
     std::vector<RateCase> cases;
@@ -92,7 +94,8 @@ std::vector<RateCase> rateCases()
     for (const double ratio : {0.5, 1.0, 2.0, 5.0, 10.0, 20.0})
         for (int k = 0; k < 10; ++k)
             cases.push_back(seededCase(stacks[k % 3], ratio, ++seed));
-    cases.push_back(seededCase(kHighFirst, 20.0, 355));
+    for (const std::uint64_t seed : {355, 201, 207, 219})
+        cases.push_back(seededCase(kHighFirst, 20.0, seed));
     return cases;
 }
 

@@ -181,6 +181,55 @@ bool fitLayerSignalModel(const std::vector<ModelSample>& samples, double nominal
     return true;
 }
 
+double extremumSpread(const LayerSignalModel& model, const std::vector<ModelSample>& readings, double noiseSigma,
+                      double atKA, bool periodFixed)
+{
+    // The normal matrix of a, b, e, theta (and k) from the model's derivatives at each reading.
+    constexpr std::size_t kMost = 5;
+    const std::size_t n = periodFixed ? 4 : 5;
+    std::array<std::array<double, 2 * kMost>, kMost> m{};
+    for (const ModelSample& s : readings) {
+        const double u = model.k * s.x - model.theta;
+        const double c = std::cos(u);
+        const double d = 1.0 + model.e * c;
+        const double byPhase = (model.b - model.a * model.e) / (d * d) * -std::sin(u);
+        const std::array<double, kMost> row{1.0 / d, c / d, -(model.a + model.b * c) * c / (d * d), -byPhase,
+                                            s.x * byPhase};
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = 0; j < n; ++j)
+                m[i][j] += s.weight * row[i] * row[j];
+    }
+    // Its inverse by Gauss-Jordan elimination with pivoting, beside it.
+    for (std::size_t i = 0; i < n; ++i)
+        m[i][n + i] = 1.0;
+    for (std::size_t c = 0; c < n; ++c) {
+        std::size_t p = c;
+        for (std::size_t r = c + 1; r < n; ++r)
+            if (std::abs(m[r][c]) > std::abs(m[p][c]))
+                p = r;
+        if (!(std::abs(m[p][c]) > 1e-300))
+            return std::numeric_limits<double>::infinity();
+        std::swap(m[c], m[p]);
+        const double pivot = m[c][c];
+        for (std::size_t k = 0; k < 2 * n; ++k)
+            m[c][k] /= pivot;
+        for (std::size_t r = 0; r < n; ++r) {
+            if (r == c)
+                continue;
+            const double f = m[r][c];
+            for (std::size_t k = 0; k < 2 * n; ++k)
+                m[r][k] -= f * m[c][k];
+        }
+    }
+    // The extremum's place (theta + j pi) / k moves by 1 / k with theta and by -x / k with k.
+    const double byTheta = 1.0 / model.k, byK = -atKA / model.k;
+    double variance = byTheta * byTheta * m[3][n + 3];
+    if (!periodFixed)
+        variance += 2.0 * byTheta * byK * m[3][n + 4] + byK * byK * m[4][n + 4];
+    variance *= noiseSigma * noiseSigma;
+    return std::isfinite(variance) && variance >= 0.0 ? std::sqrt(variance) : std::numeric_limits<double>::infinity();
+}
+
 double largestPoleOf(double n, double angleDeg)
 {
     // The index's own error (the material's file against the film) moves the bound by about this.

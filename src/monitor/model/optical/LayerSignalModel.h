@@ -50,6 +50,14 @@ enum class SignalKind
 bool fitLayerSignalModel(const std::vector<ModelSample>& samples, double nominalK, double kSpread,
                          LayerSignalModel& model, SignalKind kind = SignalKind::Any, double largestPole = 1.0);
 
+// How far the readings' noise leaves the model's extremum at `atKA` (k x - theta there a multiple
+// of pi) uncertain: the standard deviation of its place [kA], by the least-squares covariance of
+// the fit linearised at the model, the reading's noise `noiseSigma` [%] on each reading. With
+// `periodFixed` the period is taken as known (a band too narrow to move the extremum much), else it
+// is fitted with the phase. Infinite where the readings cannot fix the model.
+double extremumSpread(const LayerSignalModel& model, const std::vector<ModelSample>& readings, double noiseSigma,
+                      double atKA, bool periodFixed);
+
 // The largest |e| a non-absorbing layer of index `n` under vacuum can give, seen at `angleDeg`:
 // e = 2 r rho / (1 + r^2 rho^2) with r the reflection of its top surface and rho <= 1 that of all
 // below it, so |e| <= 2 |r| / (1 + r^2), the larger of the two polarisations' (the reading's

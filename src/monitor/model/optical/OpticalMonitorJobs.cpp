@@ -299,6 +299,12 @@ bool OpticalMonitorJobs::untaughtModelEndPassed() const
     return m_fit.periodUntaught() && crystalAheadKA() > runSheetKA * (1.0 + kUntaughtEndSpread);
 }
 
+double OpticalMonitorJobs::taughtTurnSpread(double atKA, double targetKA) const
+{
+    const OpticalFitState& f = m_fit.fit();
+    return f.modelPeriodTaught && targetKA > 0.0 ? f.modelExtremumSpreadKA(atKA) / targetKA : 0.0;
+}
+
 bool OpticalMonitorJobs::signalBlind() const
 {
     const int r = m_state.Layer.CurrentLayer;
@@ -323,6 +329,9 @@ std::string OpticalMonitorJobs::modelNotReadyNote(int row, double endKA) const
     if (modelMissingOnAShortWindow())
         why = "its signal model is not ready near the layer's end (the fit window holds " +
               std::to_string(m_fit.fit().PDPCount) + " samples)";
+    else if (m_distrustedModelLayer == row && m_distrustedTurnSpread > 0.0)
+        why = "its readings place its signal model's turning point only to within " +
+              formatFixed(m_distrustedTurnSpread * 100.0, 1) + " % of the layer (one standard deviation)";
     else if (m_distrustedModelLayer == row)
         why = "its signal model, over too few samples to fix its period, puts its end " +
               formatFixed(m_distrustedEndOff * 100.0, 1) + " % from that thickness";
@@ -337,12 +346,13 @@ std::string OpticalMonitorJobs::modelNotReadyNote(int row, double endKA) const
            " kA.";
 }
 
-void OpticalMonitorJobs::distrustModelEnd(bool omTest, double modelEndKA)
+void OpticalMonitorJobs::distrustModelEnd(bool omTest, double modelEndKA, double turnSpread)
 {
     const int r = m_state.Layer.CurrentLayer;
     if (m_distrustedModelLayer != r) {
         m_distrustedModelLayer = r;
         m_distrustedEndOff = untaughtEndOff(modelEndKA);
+        m_distrustedTurnSpread = turnSpread;
     }
     endByCrystal(omTest, modelNotReadyNote(r, crystalEndKA(r)));
 }
@@ -492,6 +502,14 @@ void OpticalMonitorJobs::planTimedEnd(const TerminationInputs& in)
     const double targetKA = f.crystalKAAtGrowth(end->atKA);
     if (untaughtEndOff(targetKA) > kUntaughtEndSpread) {
         distrustModelEnd(in.omTest, targetKA);
+        return;
+    }
+    // A turning point the readings cannot place: a broad extremum, whose signal barely moves about
+    // it, seen through few readings that stop short of it (a fast plant), puts the model's phase
+    // wherever the last readings' noise takes it.
+    if (const double spread = end->turning ? taughtTurnSpread(end->atKA, targetKA) : 0.0;
+        spread > kTurnSpreadForCrystal) {
+        distrustModelEnd(in.omTest, targetKA, spread);
         return;
     }
     const bool handed = !in.omTest && handEndToCrystal(targetKA);

@@ -43,6 +43,11 @@ public:
     // A signal model whose period is fitted over too few samples to teach it, none taught before,
     // times no end this share or more from the run sheet's thickness: the crystal ends the layer.
     static constexpr double kUntaughtEndSpread = 0.02;
+    // A signal model whose readings fix its turning point only to this share of the layer or worse
+    // (one standard deviation: a broad extremum seen through few readings), its period taught by
+    // the material's earlier layers, times no end: the crystal ends the layer at the thickness of
+    // the taught period, which is then the surer.
+    static constexpr double kTurnSpreadForCrystal = 0.008;
     // How long the waits between evaluations are remembered [ms of the clock]: the longest of them
     // tells how late the next evaluation may come on a busy window thread.
     static constexpr long long kGapMemoryMs = 20000;
@@ -97,8 +102,12 @@ private:
     // Whether the crystal is past that end by the spread with such a model's end still ahead.
     bool untaughtModelEndPassed() const;
     // Ends the layer by the crystal instead of at the end its untaught model puts at `modelEndKA`,
+    // or its model's turning point the readings fix only to `turnSpread` (a share of the layer),
     // for the rest of the layer.
-    void distrustModelEnd(bool omTest, double modelEndKA);
+    void distrustModelEnd(bool omTest, double modelEndKA, double turnSpread = 0.0);
+    // The share of the layer to which the readings fix the model's turning point at `atKA` (on the
+    // samples' axis), where the layer ends at `targetKA`; 0 unless the model's period is taught.
+    double taughtTurnSpread(double atKA, double targetKA) const;
     std::string modelNotReadyNote(int row, double endKA) const;
     double expectedCrystalKA(int row) const;
     double crystalEndKA(int row) const;
@@ -157,11 +166,12 @@ private:
     int m_unresolvedNoted = 0, m_missedEndNoted = 0;
     // The layer handed to the controller's crystal, stopped for its flat signal, whose end is timed.
     int m_handedLayer = 0, m_flatStoppedLayer = 0, m_timedEndLayer = 0;
-    // The layer whose untaught model's end was too far from the run sheet's, and how far (a share).
+    // The layer whose untaught model's end was too far from the run sheet's, and how far (a share),
+    // or whose model's turning point its readings fixed too loosely, and how loosely (a share).
     int m_distrustedModelLayer = 0;
     // The layer handed to the controller's crystal while an outage hid its turning points: it ends there.
     int m_outageHandedLayer = 0;
-    double m_distrustedEndOff = 0.0;
+    double m_distrustedEndOff = 0.0, m_distrustedTurnSpread = 0.0;
     // The crystal thickness the controller was handed to end the layer at [kA].
     double m_handedTargetKA = 0.0;
     TimedEnd m_timedEnd;

@@ -241,6 +241,9 @@ void OpticalSignalFit::createWindow(const OpticalFitInputs& in, OpticalFitTick& 
     m_periodShare = 0.0;
     f.modelReady = false;
     f.model = {};
+    f.modelReadings.clear();
+    f.modelNoiseSigma = 0.0;
+    f.modelPeriodTaught = false;
     f.modelNewestKA = 0.0;
     f.modelKAPerMs = 0.0;
     f.pauseFromKA = f.pauseToKA = 0.0;
@@ -468,7 +471,9 @@ void OpticalSignalFit::fitModel(const OpticalFitInputs& in)
     // sheet's, within the calibration's possible error.
     const double nominalK = std::numbers::pi / perQuarterWave;
     double centreK = nominalK, spread = kModelPeriodSpread;
-    if (const auto learned = m_periodShares.find(m_material); learned != m_periodShares.end()) {
+    const auto learned = m_periodShares.find(m_material);
+    const bool taught = learned != m_periodShares.end();
+    if (taught) {
         centreK = nominalK * learned->second.first / learned->second.second;
         spread = kLearnedPeriodSpread;
     }
@@ -476,11 +481,32 @@ void OpticalSignalFit::fitModel(const OpticalFitInputs& in)
     if (!fitLayerSignalModel(samples, centreK, spread, model, in.signalKind, in.largestPole))
         return;
     m_periodShare = model.k / nominalK;
+    keepModelReadings(first, model, taught);
     f.model = model;
     f.modelReady = true;
     const double fromKA = f.recentSamples[first].grownKA;
     if (newest.grownKA >= f.pauseToKA && (fromKA <= f.pauseFromKA || fromKA > f.pauseToKA))
         f.pauseFitted = true;
+}
+
+void OpticalSignalFit::keepModelReadings(std::size_t first, const LayerSignalModel& model, bool periodTaught)
+{
+    OpticalFitState& f = m_fit;
+    f.modelReadings.clear();
+    double squares = 0.0;
+    for (std::size_t k = first; k < f.recentSamples.size(); ++k) {
+        const OpticalSample& s = f.recentSamples[k];
+        if (k > first && s.signal == f.recentSamples[k - 1].signal && s.grownKA == f.recentSamples[k - 1].grownKA)
+            continue;
+        f.modelReadings.push_back({s.grownKA, s.signal});
+        squares += (model.value(s.grownKA) - s.signal) * (model.value(s.grownKA) - s.signal);
+    }
+    // The readings' scatter about the model, its parameters fitted (the period only where it was
+    // free). The noise the fresh readings' second differences measure holds a sparse layer's own
+    // curvature.
+    f.modelPeriodTaught = periodTaught;
+    const double freedom = static_cast<double>(f.modelReadings.size()) - (periodTaught ? 4.0 : 5.0);
+    f.modelNoiseSigma = freedom > 0.0 ? std::sqrt(squares / freedom) : 0.0;
 }
 
 std::vector<ModelSample> OpticalSignalFit::modelPoints(std::size_t first) const

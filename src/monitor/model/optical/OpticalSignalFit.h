@@ -76,6 +76,12 @@ struct OpticalFitState
     // that took it), `modelKAPerMs` the crystal's rate over the newest samples on the sampling clock.
     bool modelReady = false;
     LayerSignalModel model;
+    // The distinct readings the model was fitted to (a reading the controller has not refreshed
+    // yet counts once), the reading's noise about it [%], and whether its period was held to the
+    // narrow band its material's earlier layers taught.
+    std::vector<ModelSample> modelReadings;
+    double modelNoiseSigma = 0.0;
+    bool modelPeriodTaught = false;
     double modelNewestKA = 0.0;
     double modelKAPerMs = 0.0;
     // The growth the layer's longest pause in sampling went over (a lost link): no sample saw the
@@ -113,6 +119,12 @@ struct OpticalFitState
     // after a long outage has an uncertain period, which its extrapolation back over the outage
     // multiplies).
     bool pauseUnfitted() const { return pauseToKA > pauseFromKA && !pauseFitted; }
+    // The standard deviation of the place of the model's extremum at `atKA` that the reading's
+    // noise leaves [kA] (extremumSpread).
+    double modelExtremumSpreadKA(double atKA) const
+    {
+        return extremumSpread(model, modelReadings, modelNoiseSigma, atKA, modelPeriodTaught);
+    }
 };
 
 // One sample of the signal as the tick took it, the tick's inputs besides the state.
@@ -214,6 +226,8 @@ private:
     void fitModel(const OpticalFitInputs& in);
     // The signal model's points from the samples from `first` on: each the mean of a run of them.
     std::vector<ModelSample> modelPoints(std::size_t first) const;
+    // The distinct readings from `first` on that `model` was fitted to, and their scatter about it.
+    void keepModelReadings(std::size_t first, const LayerSignalModel& model, bool periodTaught);
     void measureSwing();
 
     MonitorState& m_state;
