@@ -94,6 +94,16 @@ std::vector<QImage> pictures(const QTextEdit& editor)
     return found;
 }
 
+// n of a film on a rational model (p0 = 2.123456789), whose fit gives a coefficient sheet.
+std::string rationalFilmPoints()
+{
+    const auto n = [](double x) { return (2.123456789 + 0.3 * x) / (1.0 + 0.1 * x); };
+    std::string points;
+    for (double l : {400, 500, 600, 700, 800, 1000, 1200, 1500})
+        points += formatNumber(l, "General") + " " + formatNumber(n(l / 1000), "General") + " 0\n";
+    return points;
+}
+
 class MaterialReportTest : public testing::Test
 {
 protected:
@@ -231,11 +241,7 @@ TEST_F(MaterialReportTest, ModelDataAppendsTheEquationViewThenItsTablesAfterAFit
     EXPECT_TRUE(tablesOf(doc).empty());
     EXPECT_TRUE(leadingParagraphs(doc).join('|').contains("Regression : Linear"));
 
-    const auto n = [](double x) { return (2.123456789 + 0.3 * x) / (1.0 + 0.1 * x); };
-    std::string points;
-    for (double l : {400, 500, 600, 700, 800, 1000, 1200, 1500})
-        points += formatNumber(l, "General") + " " + formatNumber(n(l / 1000), "General") + " 0\n";
-    ASSERT_TRUE(import("film.txt", points));
+    ASSERT_TRUE(import("film.txt", rationalFilmPoints()));
     fit(1, 0, true, 1, 1);
     form.RichViewEdit1->clear();
     form.JvXPB4Click();
@@ -268,11 +274,7 @@ TEST_F(MaterialReportTest, ModelDataAppendsTheEquationViewThenItsTablesAfterAFit
 // above the merged tables, at the left.
 TEST_F(MaterialReportTest, ModelDataIsShownFromItsEquationAboveItsTables)
 {
-    const auto n = [](double x) { return (2.123456789 + 0.3 * x) / (1.0 + 0.1 * x); };
-    std::string points;
-    for (double l : {400, 500, 600, 700, 800, 1000, 1200, 1500})
-        points += formatNumber(l, "General") + " " + formatNumber(n(l / 1000), "General") + " 0\n";
-    ASSERT_TRUE(import("film.txt", points));
+    ASSERT_TRUE(import("film.txt", rationalFilmPoints()));
     fit(1, 0, true, 1, 1);
     QStringList notes;
     for (int i = 1; i <= 80; ++i)
