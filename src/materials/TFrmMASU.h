@@ -345,12 +345,17 @@ private:
     // Checks the templates (codes in order), writes the tables, merges the template into the
     // output and reads it off the window's thread; once read it is appended to the summary and
     // `then` runs (at once when the output is not appended). A step that fails gives its message
-    // and `then` does not run.
+    // and `then` does not run. The summary is then shown from `shownFrom` when given (once set),
+    // else from the appended report's start.
     void appendMergedReport(const std::vector<std::pair<QString, QString>>& requiredTemplates,
                             const QString& templateName, const QString& outputName,
                             const std::vector<std::pair<std::string, ReportTableData>>& tables,
-                            std::function<void()> then, bool appendOutput = true);
-    void appendEquationView(QTextEdit* view);
+                            std::function<void()> then, bool appendOutput = true,
+                            std::shared_ptr<const int> shownFrom = nullptr);
+    // "n data" and "k data": the model's equation view, then its coefficients and data merged from
+    // the template when the fit gave a coefficient sheet.
+    void appendModelData(QTextEdit* equationView, const QTableView* coefficientsView, const GridSheet& coefficients,
+                         const GridSheet& data, const QString& templateName, const QString& errorCode);
     void appendChartPicture(QChart* chart, bool atEnd);
     void showSummaryTab();
     QWidget* buildToolsPage();

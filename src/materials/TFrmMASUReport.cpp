@@ -222,10 +222,10 @@ void TFrmMASU::showSummaryTab()
 void TFrmMASU::appendMergedReport(const std::vector<std::pair<QString, QString>>& requiredTemplates,
                                   const QString& templateName, const QString& outputName,
                                   const std::vector<NamedReportTable>& tables, std::function<void()> then,
-                                  bool appendOutput)
+                                  bool appendOutput, std::shared_ptr<const int> shownFrom)
 {
     if (RichTextActions::waitsForReading(*RichViewEdit2, [=, this] {
-            appendMergedReport(requiredTemplates, templateName, outputName, tables, then, appendOutput);
+            appendMergedReport(requiredTemplates, templateName, outputName, tables, then, appendOutput, shownFrom);
         }))
         return;
     const QString folder = templateFolder();
@@ -249,22 +249,41 @@ void TFrmMASU::appendMergedReport(const std::vector<std::pair<QString, QString>>
     RichTextActions::OpenMergedReport(
         *RichViewEdit2, TemplateReport(folder + templateName, folder + outputName), code,
         [this](const TemplateMergeResult& merged) { showMergeFailure(merged, kSupportEnding, this); },
-        [this, then = std::move(then), appendOutput](bool loaded) {
+        [this, then = std::move(then), appendOutput, shownFrom](bool loaded) {
             if (!appendOutput) {
                 then();
+                if (shownFrom)
+                    showFromItsStart(*RichViewEdit1, *shownFrom);
                 return;
             }
             if (!loaded)
                 return;
             const int start = appendDocumentAtEnd(*RichViewEdit1, *RichViewEdit2->document());
             then();
-            showFromItsStart(*RichViewEdit1, start);
+            showFromItsStart(*RichViewEdit1, shownFrom ? *shownFrom : start);
         });
 }
 
-void TFrmMASU::appendEquationView(QTextEdit* view)
+void TFrmMASU::appendModelData(QTextEdit* equationView, const QTableView* coefficientsView,
+                               const GridSheet& coefficients, const GridSheet& data, const QString& templateName,
+                               const QString& errorCode)
 {
-    RichTextActions::whenReadIn(*RichViewEdit2, [this, view] { appendDocumentAtEnd(*RichViewEdit1, *view->document()); });
+    // The summary is shown from the equation, the line above the tables.
+    auto equationStart = std::make_shared<int>(0);
+    RichTextActions::whenReadIn(*RichViewEdit2, [this, equationView, equationStart] {
+        *equationStart = appendDocumentAtEnd(*RichViewEdit1, *equationView->document());
+    });
+    if (coefficientsView->isHidden()) {
+        RichTextActions::whenReadIn(*RichViewEdit2, [this, equationStart] {
+            showSummaryTab();
+            showFromItsStart(*RichViewEdit1, *equationStart);
+        });
+        return;
+    }
+    const std::vector<NamedReportTable> tables = {{"Coeff", coefficientTable(coefficients)},
+                                                  {"data_v", fitDataTable(data)}};
+    appendMergedReport({{templateName, errorCode}}, templateName, QStringLiteral("MSRTF2.rtf"), tables,
+                       [this] { showSummaryTab(); }, !tables[0].second.records.empty(), equationStart);
 }
 
 void TFrmMASU::appendChartPicture(QChart* chart, bool atEnd)
@@ -314,30 +333,12 @@ void TFrmMASU::JvXPB2Click()
 
 void TFrmMASU::JvXPB4Click()
 {
-    appendEquationView(RV1);
-    if (!F1Book1View->isHidden()) {
-        const std::vector<NamedReportTable> tables = {{"Coeff", coefficientTable(F1Book1)},
-                                                      {"data_v", fitDataTable(F1Book2)}};
-        appendMergedReport({{QStringLiteral("MSTEM009.rtf"), QStringLiteral("Err0050")}},
-                           QStringLiteral("MSTEM009.rtf"), QStringLiteral("MSRTF2.rtf"), tables,
-                           [this] { showSummaryTab(); }, !tables[0].second.records.empty());
-        return;
-    }
-    showSummaryTab();
+    appendModelData(RV1, F1Book1View, F1Book1, F1Book2, QStringLiteral("MSTEM009.rtf"), QStringLiteral("Err0050"));
 }
 
 void TFrmMASU::JvXPB6Click()
 {
-    appendEquationView(RV2);
-    if (!F1Book3View->isHidden()) {
-        const std::vector<NamedReportTable> tables = {{"Coeff", coefficientTable(F1Book3)},
-                                                      {"data_v", fitDataTable(F1Book4)}};
-        appendMergedReport({{QStringLiteral("MSTEM010.rtf"), QStringLiteral("Err0051")}},
-                           QStringLiteral("MSTEM010.rtf"), QStringLiteral("MSRTF2.rtf"), tables,
-                           [this] { showSummaryTab(); }, !tables[0].second.records.empty());
-        return;
-    }
-    showSummaryTab();
+    appendModelData(RV2, F1Book3View, F1Book3, F1Book4, QStringLiteral("MSTEM010.rtf"), QStringLiteral("Err0051"));
 }
 
 void TFrmMASU::JvXPB3Click()

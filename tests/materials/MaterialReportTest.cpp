@@ -26,6 +26,8 @@
 #include <QImage>
 #include <QMenu>
 #include <QSpinBox>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -90,6 +92,16 @@ std::vector<QImage> pictures(const QTextEdit& editor)
                         .value<QImage>());
         }
     return found;
+}
+
+// n of a film on a rational model (p0 = 2.123456789), whose fit gives a coefficient sheet.
+std::string rationalFilmPoints()
+{
+    const auto n = [](double x) { return (2.123456789 + 0.3 * x) / (1.0 + 0.1 * x); };
+    std::string points;
+    for (double l : {400, 500, 600, 700, 800, 1000, 1200, 1500})
+        points += formatNumber(l, "General") + " " + formatNumber(n(l / 1000), "General") + " 0\n";
+    return points;
 }
 
 class MaterialReportTest : public testing::Test
@@ -229,11 +241,7 @@ TEST_F(MaterialReportTest, ModelDataAppendsTheEquationViewThenItsTablesAfterAFit
     EXPECT_TRUE(tablesOf(doc).empty());
     EXPECT_TRUE(leadingParagraphs(doc).join('|').contains("Regression : Linear"));
 
-    const auto n = [](double x) { return (2.123456789 + 0.3 * x) / (1.0 + 0.1 * x); };
-    std::string points;
-    for (double l : {400, 500, 600, 700, 800, 1000, 1200, 1500})
-        points += formatNumber(l, "General") + " " + formatNumber(n(l / 1000), "General") + " 0\n";
-    ASSERT_TRUE(import("film.txt", points));
+    ASSERT_TRUE(import("film.txt", rationalFilmPoints()));
     fit(1, 0, true, 1, 1);
     form.RichViewEdit1->clear();
     form.JvXPB4Click();
@@ -260,6 +268,45 @@ TEST_F(MaterialReportTest, ModelDataAppendsTheEquationViewThenItsTablesAfterAFit
     EXPECT_EQ(tables[1]->rows - 1, 8);
     EXPECT_EQ(cellText(*tables[1], 1, 0), "1");
     EXPECT_EQ(cellText(*tables[1], 1, 1), "0.40000");
+}
+
+// "n data" clicked below a long summary: the summary is shown from the model's equation, the line
+// above the merged tables, at the left.
+TEST_F(MaterialReportTest, ModelDataIsShownFromItsEquationAboveItsTables)
+{
+    ASSERT_TRUE(import("film.txt", rationalFilmPoints()));
+    fit(1, 0, true, 1, 1);
+    QStringList notes;
+    for (int i = 1; i <= 80; ++i)
+        notes << QStringLiteral("Note %1 of the user").arg(i);
+    form.RichViewEdit1->setPlainText(notes.join('\n'));
+    MenuItemsStandIn menus;
+    form.resize(1100, 760);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTabBar* tabs = form.PageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(TFrmMASU::NPage).center());
+    ASSERT_EQ(form.PageControl1->currentIndex(), TFrmMASU::NPage);
+    form.applyMainMenuRules(menus.items);
+    QWidget* nData = form.ToolBar2->widgetForAction(form.appendButtons[3]);
+    ASSERT_TRUE(nData != nullptr && nData->isVisible() && nData->isEnabled());
+
+    QTest::mouseClick(nData, Qt::LeftButton);
+    ASSERT_TRUE(waitUntilReadIn(*form.RichViewEdit2));
+    ASSERT_TRUE(messages.texts().empty()) << messages.texts().front().toStdString();
+    ASSERT_TRUE(summaryShown());
+    ASSERT_EQ(tablesOf(readBack(*form.RichViewEdit1)).size(), 2u);
+    QTextEdit& summary = *form.RichViewEdit1;
+    const QString equation = form.RV1->toPlainText().split('\n', Qt::SkipEmptyParts).front();
+    const QTextCursor found = summary.document()->find(equation);
+    ASSERT_FALSE(found.isNull()) << equation.toStdString();
+    QTextCursor atEquation(summary.document());
+    atEquation.setPosition(found.selectionStart());
+    const QRect shown = summary.cursorRect(atEquation);
+    EXPECT_GE(shown.top(), 0);
+    EXPECT_LE(shown.bottom(), summary.viewport()->height() / 4) << "the equation starts the view";
+    EXPECT_EQ(summary.horizontalScrollBar()->value(), 0);
+    EXPECT_GT(summary.verticalScrollBar()->value(), 0) << "the user's notes are above";
 }
 
 TEST_F(MaterialReportTest, ExtractionReportOfAnEmptyResultGridHasNoRows)

@@ -3,6 +3,8 @@
 // with "xcb" on an X server); it overrides the offscreen platform the test properties set.
 // On an X server the keyboard focus is one for the whole display: keys typed through the server go
 // to whichever window has it, so test programs on one display run one at a time.
+#include "support/EventDeliveryClock.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,19 @@
 #include <memory>
 
 namespace {
+
+// Counts the processor time of event deliveries for the measures of a held window.
+class TestApplication : public QApplication
+{
+public:
+    TestApplication(int& argc, char** argv) : QApplication(argc, argv) { event_delivery::counted() = true; }
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        const event_delivery::Delivery delivery;
+        return QApplication::notify(receiver, event);
+    }
+};
 
 // Holds the display's lock while the program runs on an X server; null on other platforms.
 std::unique_ptr<QLockFile> lockTheDisplay()
@@ -45,7 +60,7 @@ int main(int argc, char** argv)
         QFile::setPermissions(QString::fromUtf8(runtimeDir), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         setenv("XDG_RUNTIME_DIR", runtimeDir.constData(), 1);
     }
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
     const auto displayLock = lockTheDisplay();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
