@@ -291,10 +291,11 @@ void DepositionProcess::onWrite(const std::string& id, const std::string& value)
     } else if (id == g3(6) && m_layerActive && (m_layer.optical() || m_layer.handedToCrystal) &&
                numberItem(id, 1.0) == 0.0 && layerUnderway()) {
         endLayer();
-    } else if (id == g3(10) && value == "Crystal" && m_layerActive && m_layer.optical() && layerUnderway() &&
-               !m_options.ignoreCrystalHandOver) {
+    } else if (id == g3(10) && value == "Crystal" && m_layerActive && (m_layer.optical() || m_layer.handedToCrystal) &&
+               layerUnderway() && !m_options.ignoreCrystalHandOver) {
         // The monitor hands an optical layer's end to the crystal: it ends at the target written
-        // before, as a crystal layer does (at once when the crystal is there already).
+        // before, as a crystal layer does (at once when the crystal is there already). A layer
+        // handed before takes the newer target.
         m_layer.termination = value;
         m_layer.targetKA = numberItem(g3(5), m_layer.targetKA);
         m_layer.deltaKA = 0.0;

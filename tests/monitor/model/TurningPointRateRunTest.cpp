@@ -34,6 +34,8 @@ constexpr float kSheetRate = 4.0f;
 constexpr int kLayers = 8;
 // The stack's first layer ended by its signal (those before end by the crystal).
 constexpr int kFirstOptical = 3;
+// The limit of a layer's end from its extremum with the window's thread busy [%].
+constexpr double kLoadedLimitPct = 2.5;
 
 struct Stack
 {
@@ -59,6 +61,8 @@ struct RateCase
     double limitPct = 0.0;
     // The controller takes no "Crystal" hand-over of a layer's end.
     bool handOverIgnored = false;
+    // The load on the monitor's window thread from START on.
+    WindowThreadLoad load{};
 };
 
 void PrintTo(const RateCase& c, std::ostream* os)
@@ -159,6 +163,7 @@ protected:
             ADD_FAILURE() << "START refused";
             return {};
         }
+        run.windowThread = c.load;
         std::size_t seen = 0;
         std::string target;
         const auto noteHandOvers = [&] {
@@ -243,6 +248,35 @@ std::vector<RateCase> fastSheetCases()
         }
     return cases;
 }
+
+// A busy machine's window thread (support/DeterministicRun.h): busy 900 of every 1000 ms, 1900 of
+// every 2000 ms, 480 of 500 ms with bursts of 2500 ms every 7 s, or 250 of 300 ms with bursts of
+// 1500 ms; the run sheet at 50 A/s (about 24 samples to a quarter wave of H) or the plant at ten times
+// a 4 A/s sheet, three seeds each (the reading's noise, the chip's tooling and calibration, the rate's
+// noise vary with them). The evaluations then come up to two seconds late, so a layer's end is handed
+// to the controller's crystal seconds ahead, on a model of little more than half the quarter wave;
+// the models refitted on the samples that come after it move the handed end to the turn.
+std::vector<RateCase> loadedCases()
+{
+    std::vector<RateCase> cases;
+    const Stack stacks[] = {kLowFirst, kHighFirst, kTransmission};
+    const WindowThreadLoad loads[] = {{0, 1000, 900}, {0, 2000, 1900}, {0, 500, 480, 7000, 2500, 2500},
+                                      {0, 300, 250, 5000, 3000, 1500}};
+    std::uint64_t seed = 300;
+    for (const WindowThreadLoad& load : loads)
+        for (int k = 0; k < 3; ++k) {
+            const bool fastSheet = (seed + static_cast<std::uint64_t>(k)) % 2 == 0;
+            RateCase c = seededCase(stacks[k % 3], fastSheet ? 1.0 : 10.0, ++seed);
+            c.sheetRate = fastSheet ? 50.0f : kSheetRate;
+            c.limitPct = kLoadedLimitPct;
+            c.load = load;
+            c.load.seed = seed;
+            cases.push_back(c);
+        }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(BusyWindow, TurningPointRateRunTest, testing::ValuesIn(loadedCases()), caseName);
 
 INSTANTIATE_TEST_SUITE_P(FastSheets, TurningPointRateRunTest, testing::ValuesIn(fastSheetCases()), caseName);
 

@@ -393,6 +393,7 @@ bool OpticalMonitorJobs::handEndToCrystal(double targetKA)
         return false;
     m_handedLayer = m_state.Layer.CurrentLayer;
     m_handedTargetKA = targetKA;
+    m_handedFitCount = m_fitCount;
     return true;
 }
 
@@ -467,9 +468,14 @@ void OpticalMonitorJobs::planTimedEnd(const TerminationInputs& in)
     TerminationTick& t = m_lastTermination;
     const bool endsNow = t.terminate;
     if ((endsNow && t.firedRules != "D" && t.firedRules != "A" && t.firedRules != "B" && t.firedRules != "C") || !m_termination.enabledFor(row) ||
-        !m_state.OMFitReady || !f.modelReady || !(f.modelKAPerMs > 0.0) || !(f.model.k > 0.0) || m_timedEndLayer == r ||
+        !m_state.OMFitReady || !f.modelReady || !(f.modelKAPerMs > 0.0) || !(f.model.k > 0.0) ||
         m_scheduler.isEnabled(job::kLayerTermination))
         return;
+    if (m_timedEndLayer == r) {
+        if (m_handedLayer == r)
+            reviseHandedTurn(in);
+        return;
+    }
     // An end the rules took now on an untaught model too far from the run sheet's is the crystal's.
     if (endsNow && untaughtEndOff(crystalAheadKA()) > kUntaughtEndSpread) {
         distrustModelEnd(in.omTest, crystalAheadKA());
@@ -525,6 +531,35 @@ void OpticalMonitorJobs::planTimedEnd(const TerminationInputs& in)
         leadMs += LayerTermination::kSequenceDelayMs;
     }
     m_scheduler.start(kTimedEndJob, std::chrono::milliseconds(std::max<long long>(1, std::llround(leadMs))));
+}
+
+void OpticalMonitorJobs::reviseHandedTurn(const TerminationInputs& in)
+{
+    const OpticalFitState& f = m_fit.fit();
+    const LayerSignalModel& model = f.model;
+    if (!m_timedEnd.turning || m_handedFitCount == m_fitCount || f.recentSamples.empty())
+        return;
+    m_handedFitCount = m_fitCount;
+    // The handed end on the samples' growth axis, and the fresh model's extremum of the same kind
+    // nearest to it.
+    const double handedAtKA = m_handedTargetKA - f.crystalKAAtGrowth(0.0);
+    const double turns = std::round((model.k * handedAtKA - model.theta) / std::numbers::pi);
+    const double atKA = (model.theta + turns * std::numbers::pi) / model.k;
+    if ((model.curvature(atKA) > 0.0) != m_timedEnd.minimum ||
+        std::abs(handedAtKA - atKA) <= kHandedTurnSpread * std::numbers::pi / model.k)
+        return;
+    const double targetKA = f.crystalKAAtGrowth(atKA);
+    // A target the crystal has passed ends the layer at once.
+    if (!handEndToCrystal(targetKA))
+        return;
+    m_timedEnd.atKA = atKA;
+    m_timedEnd.signal = model.value(atKA);
+    // The turning point is shown when the layer gets there.
+    const double rate = f.modelKAPerMs;
+    const double nowKA =
+        f.modelNewestKA + rate * static_cast<double>(std::max<std::int64_t>(in.nowMs - f.OMFitTimeMs, 0));
+    m_scheduler.start(kTimedEndJob,
+                      std::chrono::milliseconds(std::max<long long>(1, std::llround((atKA - nowKA) / rate))));
 }
 
 std::optional<double> OpticalMonitorJobs::modelReaches(double level, bool rising, double fromKA, double reachKA) const

@@ -53,6 +53,9 @@ public:
     static constexpr long long kGapMemoryMs = 20000;
     // From a decision to stop the layer to the controller's stop: the stop block's steps [ms].
     static constexpr double kStopDelayMs = 150.0;
+    // A turn handed to the controller's crystal is handed again where a fresher signal model puts it
+    // more than this share of a quarter wave away.
+    static constexpr double kHandedTurnSpread = 0.003;
 
     // `statePanel` reads the run's state text; `group0Active` tells whether the controller's
     // Group0 is active. Both are asked each tick.
@@ -145,6 +148,11 @@ private:
         bool turning = false, minimum = false, counted = false;
         std::string rule;
     };
+    // An end handed to the controller's crystal at a turning point is judged again on each signal
+    // model refitted since (on a busy window thread the hand-over comes early, on a model of less of
+    // the layer): where the model now puts the turn more than kHandedTurnSpread of a quarter wave
+    // from the handed thickness, the controller is handed the turn's new thickness.
+    void reviseHandedTurn(const TerminationInputs& in);
     // The first thickness from `fromKA` up to `reachKA` where the signal model reaches `level`.
     std::optional<double> modelReaches(double level, bool rising, double fromKA, double reachKA) const;
     std::optional<TimedEnd> timedEndOf(const TerminationRow& row, double nowKA, double reachKA, bool levelGate,
@@ -175,6 +183,8 @@ private:
     // The crystal thickness the controller was handed to end the layer at [kA].
     double m_handedTargetKA = 0.0;
     TimedEnd m_timedEnd;
+    // The fit the end was last handed to the controller's crystal on.
+    int m_handedFitCount = 0;
     // The last sample was taken with the controller linked.
     bool m_sampledLinked = false;
     std::int64_t m_lastEvaluationMs = -1;
