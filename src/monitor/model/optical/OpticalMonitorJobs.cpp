@@ -549,6 +549,10 @@ void OpticalMonitorJobs::reviseHandedTurn(const TerminationInputs& in)
         std::abs(handedAtKA - atKA) <= kHandedTurnSpread * std::numbers::pi / model.k)
         return;
     const double targetKA = f.crystalKAAtGrowth(atKA);
+    // A model the signal cannot vouch for (an outage hiding turns, a loosely placed turn) leaves
+    // the end where it was handed.
+    if (signalBlind() || taughtTurnSpread(atKA, targetKA) > kTurnSpreadForCrystal)
+        return;
     // A target the crystal has passed ends the layer at once.
     if (!handEndToCrystal(targetKA))
         return;
