@@ -210,8 +210,7 @@ TerminationTick LayerTermination::tick(const OpticalFitState& fit, const Termina
     // it, not when it was counted: the next turn's spacing is reckoned from there, or the layer's
     // next turn, come soon after the link's return, is taken for the same one.
     if (out.turningPoint && unwatched && fit.modelKAPerMs > 0.0)
-        t.LastTurningTimeMs =
-            fit.OMFitTimeMs - std::llround(std::max(fit.modelNewestKA - *passedAtKA, 0.0) / fit.modelKAPerMs);
+        t.LastTurningTimeMs = fit.modelTimeAtGrowth(*passedAtKA);
     if (fitSign != 0)
         t.FitRunSign = fitSign;
 
@@ -283,8 +282,7 @@ bool LayerTermination::reckonPauseTurns(const OpticalFitState& fit, int fitSign,
             recordTurningPoint(minimum, in, out, signal);
             t.LastTurnKA = std::max(t.LastTurnKA, atKA);
             if (fit.modelKAPerMs > 0.0)
-                t.LastTurningTimeMs =
-                    fit.OMFitTimeMs - std::llround(std::max(fit.modelNewestKA - atKA, 0.0) / fit.modelKAPerMs);
+                t.LastTurningTimeMs = fit.modelTimeAtGrowth(atKA);
         } else if (minimum && !t.MinRecordedInLayer) {
             // An older turn gives the layer the kind of extremum it has not recorded yet.
             t.LastMinSignal = signal;

@@ -483,8 +483,7 @@ void OpticalMonitorJobs::planTimedEnd(const TerminationInputs& in)
     }
     // Where the layer is now.
     const double rate = f.modelKAPerMs;
-    const double nowKA =
-        f.modelNewestKA + rate * static_cast<double>(std::max<std::int64_t>(in.nowMs - f.OMFitTimeMs, 0));
+    const double nowKA = f.modelGrowthAt(in.nowMs);
     // The next evaluation may come late by as much as the longest wait between evaluations of late
     // exceeds their period (a busy window thread runs them late and several at once). A level is
     // looked for one evaluation ahead, and twice as far again as the evaluations come late.
@@ -560,8 +559,7 @@ void OpticalMonitorJobs::reviseHandedTurn(const TerminationInputs& in)
     m_timedEnd.signal = model.value(atKA);
     // The turning point is shown when the layer gets there.
     const double rate = f.modelKAPerMs;
-    const double nowKA =
-        f.modelNewestKA + rate * static_cast<double>(std::max<std::int64_t>(in.nowMs - f.OMFitTimeMs, 0));
+    const double nowKA = f.modelGrowthAt(in.nowMs);
     m_scheduler.start(kTimedEndJob,
                       std::chrono::milliseconds(std::max<long long>(1, std::llround((atKA - nowKA) / rate))));
 }

@@ -2,7 +2,9 @@
 
 #include "monitor/model/optical/LayerSignalModel.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -111,6 +113,19 @@ struct OpticalFitState
     double crystalKAAtGrowth(double grownKA) const
     {
         return grownKA - recentSamples.back().grownKA + lastCrystalKA;
+    }
+    // Where the signal model puts the layer at `nowMs` on the samples' growth axis [kA]: its newest
+    // growth, carried on at its rate since the fit.
+    double modelGrowthAt(std::int64_t nowMs) const
+    {
+        return modelNewestKA +
+               modelKAPerMs * static_cast<double>(std::max<std::int64_t>(nowMs - OMFitTimeMs, 0));
+    }
+    // When the layer stood at growth `atKA` by the signal model (no later than the fit) [ms]; needs
+    // a model rate.
+    std::int64_t modelTimeAtGrowth(double atKA) const
+    {
+        return OMFitTimeMs - std::llround(std::max(modelNewestKA - atKA, 0.0) / modelKAPerMs);
     }
     bool swingBeyondNoise(double sigmas) const { return noiseKnown && signalSwing > sigmas * noiseSigma; }
     // Whether the signal model has not been fitted since the layer's longest pause in sampling to
