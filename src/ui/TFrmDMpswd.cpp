@@ -61,6 +61,8 @@ TFrmDMpswd::TFrmDMpswd(QWidget* parent) : QDialog(parent)
     UserName = new QLineEdit(this);
     Password = new QLineEdit(this);
     Password->setEchoMode(QLineEdit::Password);
+    // The password shows as one "x" a character, not the platform's dot.
+    Password->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 120; }"));
     for (QLineEdit* edit : {UserName, Password})
         edit->setMaxLength(20);
     form->addRow(QStringLiteral("User name:"), UserName);

@@ -187,6 +187,9 @@ TEST_F(FirstConnectTest, TheFirstConnectLeadsThroughMachineMaterialsAndDefaultTo
             if (auto* password = dynamic_cast<TFrmDMpswd*>(&dialog)) {
                 QTest::keyClicks(password->UserName, kUserPair.first);
                 QTest::keyClicks(password->Password, kUserPair.second);
+                // The typed password shows as one "x" a character.
+                EXPECT_EQ(password->Password->displayText(),
+                          QString(kUserPair.second.size(), QLatin1Char('x')));
                 clickButton(password->OkButton);
             } else if (auto* defaults = dynamic_cast<TFrmDefMac*>(&dialog)) {
                 for (int i = 0; i < defaults->FileListBox2->count(); ++i)
