@@ -16,6 +16,7 @@
 #include "monitor/config/ControllerConfigPage.h"
 #include "monitor/model/MonitorState.h"
 #include "monitor/process/TFrmDEPMO.h"
+#include "monitor/process/TFrmOpenRS.h"
 #include "monitor/runtime/QtSerialPort.h"
 #include "monitor/runtime/SocketOpcClient.h"
 #include "ui/ChildRegistry.h"
@@ -31,6 +32,7 @@
 #include "support/ProgramFolderCopy.h"
 #include "support/PtyPair.h"
 #include "support/ScaledClock.h"
+#include "support/ScenarioExport.h"
 #include "support/SimulatorProcess.h"
 #include "support/SimulatorTrace.h"
 #include "support/MonitorRunSheets.h"
@@ -39,6 +41,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -127,6 +130,66 @@ protected:
         clickMenu(form->Tools1, form->DepositionMonitor1);
         m_monitor = dynamic_cast<TFrmDEPMO*>(form->registry().topChild());
         return m_monitor;
+    }
+
+    // File > Open Run Sheet: the picker lists the machine's run sheets; a click on `name` and Open.
+    void openRunSheet(TFrmDEPMO* monitor, const std::string& name = "E2E")
+    {
+        bool listed = false;
+        ModalRunnerScope scope{[&](QDialog& dialog) {
+            auto* picker = dynamic_cast<TFrmOpenRS*>(&dialog);
+            if (picker == nullptr)
+                return int(QDialog::Rejected);
+            dialog.show();
+            QListWidget* list = picker->ListBox2m;
+            const auto found = list->findItems(QString::fromStdString(name), Qt::MatchExactly);
+            listed = !found.isEmpty();
+            if (!listed)
+                return int(QDialog::Rejected);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.front()).center());
+            QTest::mouseClick(picker->JvXPB1, Qt::LeftButton, {}, picker->JvXPB1->rect().center());
+            return dialog.result();
+        }};
+        clickMenu(form->File1, form->OpenRunSheetFile);
+        EXPECT_TRUE(listed);
+        ASSERT_TRUE(monitor->runSheetLoaded()) << firstMessage();
+    }
+
+    // The six-layer run started as the operator starts it: Tools > Deposition Monitor, the run sheet
+    // with its prediction (the termination levels of every optical layer), the optical monitor
+    // calibrated to the full signal range, the simulator with the run's scenario (its truth what the
+    // monitor assumes) and a trace in `work`, Connect, Upload and START with run number E1. A step
+    // that did not go through fails the test.
+    struct SixLayerStart
+    {
+        TFrmDEPMO* monitor = nullptr;
+        std::filesystem::path scenario, trace;
+        std::unique_ptr<SimulatorProcess> simulator;
+    };
+    void startSixLayers(const std::filesystem::path& work, SixLayerStart& run)
+    {
+        writeSixLayers();
+        run.monitor = openMonitor();
+        ASSERT_NE(run.monitor, nullptr);
+        MonitorState& state = run.monitor->state();
+        openRunSheet(run.monitor);
+        if (testing::Test::HasFatalFailure())
+            return;
+        const MonitorProcessModel& process = run.monitor->process();
+        ASSERT_EQ(process.RunLayerCount, 6);
+        state.OMCalibMin = 0.0;
+        state.OMCalibMax = 100.0;
+        run.scenario = work / "run.scn";
+        run.trace = work / "run.trace";
+        FolderMaterials materials(m_folders);
+        writeOpticalScenario(run.scenario, process, materials, state);
+        run.simulator = startSimulator(work, {"--scenario", QString::fromStdString(run.scenario.string()), "--trace",
+                                              QString::fromStdString(run.trace.string())});
+        ASSERT_NE(run.simulator, nullptr);
+        connectAndUpload(run.monitor);
+        if (testing::Test::HasFatalFailure())
+            return;
+        startRun(run.monitor, QStringLiteral("E1"));
     }
 
     // The simulator on the fixture's socket and probe port at the fixture's time scale, with its state

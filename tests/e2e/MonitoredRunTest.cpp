@@ -10,12 +10,10 @@
 #include "monitor/model/run/CommandSequencer.h"
 #include "monitor/model/logs/DataLogging.h"
 #include "monitor/model/logs/LogReader.h"
-#include "monitor/process/TFrmOpenRS.h"
 #include "support/EventLogRewrites.h"
 #include "support/ExactStop.h"
 #include "support/ScenarioExport.h"
 
-#include <QListWidget>
 #include <QProcess>
 
 #include <algorithm>
@@ -111,29 +109,6 @@ void checkEventLog(const std::vector<TEventLogRecord>& events, const std::vector
 class MonitoredRunTest : public MonitorSimulatorFixture
 {
 protected:
-    // File > Open Run Sheet: the picker lists the machine's run sheets; a click on E2E and Open.
-    void openRunSheet(TFrmDEPMO* monitor)
-    {
-        bool listed = false;
-        ModalRunnerScope scope{[&](QDialog& dialog) {
-            auto* picker = dynamic_cast<TFrmOpenRS*>(&dialog);
-            if (picker == nullptr)
-                return int(QDialog::Rejected);
-            dialog.show();
-            QListWidget* list = picker->ListBox2m;
-            const auto found = list->findItems(QStringLiteral("E2E"), Qt::MatchExactly);
-            listed = !found.isEmpty();
-            if (!listed)
-                return int(QDialog::Rejected);
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.front()).center());
-            QTest::mouseClick(picker->JvXPB1, Qt::LeftButton, {}, picker->JvXPB1->rect().center());
-            return dialog.result();
-        }};
-        clickMenu(form->File1, form->OpenRunSheetFile);
-        EXPECT_TRUE(listed);
-        ASSERT_TRUE(monitor->runSheetLoaded()) << firstMessage();
-    }
-
     void runSixLayers(bool faults);
 };
 
@@ -143,36 +118,15 @@ protected:
 // time during layer 2's Deposit and restarts its server (5 s down) during layer 4's.
 void MonitoredRunTest::runSixLayers(bool faults)
 {
-    writeSixLayers();
-    // Tools > Deposition Monitor.
-    TFrmDEPMO* monitor = openMonitor();
-    ASSERT_NE(monitor, nullptr);
-    MonitorState& state = monitor->state();
-
-    // The run sheet with its prediction: the termination levels of every optical layer.
-    openRunSheet(monitor);
-    if (HasFatalFailure())
-        return;
-    const MonitorProcessModel& process = monitor->process();
-    ASSERT_EQ(process.RunLayerCount, 6);
-
-    // The optical monitor calibrated to the full signal range; the simulator's truth is what the
-    // monitor assumes.
-    state.OMCalibMin = 0.0;
-    state.OMCalibMax = 100.0;
     TempFolder work("e2e");
-    const fs::path scenario = work.path() / "run.scn", trace = work.path() / "run.trace";
-    FolderMaterials materials(m_folders);
-    writeOpticalScenario(scenario, process, materials, state);
-    const auto sim = startSimulator(work.path(), {"--scenario", QString::fromStdString(scenario.string()), "--trace",
-                                           QString::fromStdString(trace.string())});
-    ASSERT_NE(sim, nullptr);
-    connectAndUpload(monitor);
+    SixLayerStart run;
+    startSixLayers(work.path(), run);
     if (HasFatalFailure())
         return;
-    startRun(monitor, QStringLiteral("E1"));
-    if (HasFatalFailure())
-        return;
+    TFrmDEPMO* monitor = run.monitor;
+    MonitorState& state = monitor->state();
+    const MonitorProcessModel& process = monitor->process();
+    const fs::path &scenario = run.scenario, &trace = run.trace;
     // The kill test's child tells its parent where the logs and the simulator are, then runs on
     // until it is killed.
     if (const char* announce = std::getenv(kKillAnnounce)) {
@@ -402,10 +356,11 @@ void MonitoredRunTest::runSixLayers(bool faults)
         const std::string cutoff = termination.text(row, TermCol::Cutoff);
         const double rate = process.runSheet.F1Book5.number(row, CrystalCol::Rate);
         const double target = basic.number(row, BasicCol::CrystalThickness) / 100.0;
-        if (cutoff == "Crystal")
+        if (cutoff == "Crystal") {
             EXPECT_GE(l.crystalKA, target - 1e-6);
-        else if (cutoff == "T&P")
+        } else if (cutoff == "T&P") {
             EXPECT_GE(l.depositMs, target * 1000.0 / rate * 1000.0 - 201.0);
+        }
     }
 }
 

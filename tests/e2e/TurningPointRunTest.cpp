@@ -13,12 +13,10 @@
 // OpticalSignalFit's unit test and the whole runs on a busy window thread in RateMismatchRunTest.
 #include "MonitorSimulatorFixture.h"
 
-#include "monitor/process/TFrmOpenRS.h"
 #include "support/ExactStop.h"
 #include "support/ScenarioExport.h"
 
 #include <QGuiApplication>
-#include <QListWidget>
 #include <QScreen>
 
 #include <algorithm>
@@ -46,26 +44,6 @@ class TurningPointRunTest : public MonitorSimulatorFixture, public testing::With
 {
 protected:
     TurningPointRunTest() : MonitorSimulatorFixture(5.0) {}
-
-    // File > Open Run Sheet: a click on `name` in the picker and Open.
-    void openRunSheet(TFrmDEPMO* monitor, const QString& name)
-    {
-        ModalRunnerScope scope{[&](QDialog& dialog) {
-            auto* picker = dynamic_cast<TFrmOpenRS*>(&dialog);
-            if (picker == nullptr)
-                return int(QDialog::Rejected);
-            dialog.show();
-            QListWidget* list = picker->ListBox2m;
-            const auto found = list->findItems(name, Qt::MatchExactly);
-            if (found.isEmpty())
-                return int(QDialog::Rejected);
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.front()).center());
-            QTest::mouseClick(picker->JvXPB1, Qt::LeftButton, {}, picker->JvXPB1->rect().center());
-            return dialog.result();
-        }};
-        clickMenu(form->File1, form->OpenRunSheetFile);
-        ASSERT_TRUE(monitor->runSheetLoaded()) << firstMessage();
-    }
 };
 
 // How ctest lists a case.
@@ -95,7 +73,7 @@ TEST_P(TurningPointRunTest, EveryOpticalLayerEndsAtItsTurningPoint)
     TFrmDEPMO* monitor = openMonitor();
     ASSERT_NE(monitor, nullptr);
     MonitorState& state = monitor->state();
-    openRunSheet(monitor, QStringLiteral("HL6"));
+    openRunSheet(monitor, "HL6");
     if (HasFatalFailure())
         return;
     const MonitorProcessModel& process = monitor->process();
