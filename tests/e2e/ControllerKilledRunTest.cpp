@@ -87,9 +87,17 @@ TEST_P(ControllerKilledRunOnDesktop, IsHeldAndTheClickedWayOnKeepsEveryLayerTrue
     std::string firstFinding, clickedFinding, clickedCaption;
     bool clicked = false, dialogClosed = false;
     OperatorPause sinceAction(clock);
+    // The operator changes the chip when the run's notes say the layer waits for it: STOP, then
+    // RESUME once offered.
+    std::size_t notesRead = 0;
+    bool changeAsked = false;
     const auto operate = [&] {
         WaysOnDialog* dialog = monitor->waysOnDialog();
         const bool asked = dialog != nullptr && dialog->isVisible();
+        const std::vector<std::string>& notes = state.Messages.lines();
+        const std::string waits = "Layer " + std::to_string(state.Layer.CurrentLayer) + " waits for the change";
+        for (; notesRead < notes.size(); ++notesRead)
+            changeAsked = changeAsked || notes[notesRead].find(waits) != std::string::npos;
         const bool inTheLayer = state.Layer.CurrentLayer == c.layer && state.Status.DMStateText == "Deposit";
         if (!restart && inTheLayer && state.Status.DepositTimer >= 5000)
             restart = SimulatorProcess::startControl({"restart", QString::number(1.0 / timeScale)}, socket);
@@ -120,10 +128,12 @@ TEST_P(ControllerKilledRunOnDesktop, IsHeldAndTheClickedWayOnKeepsEveryLayerTrue
             sinceAction.restart();
             return;
         }
-        if (!sinceAction.over() || asked)
+        if (!sinceAction.over() || asked || !changeAsked)
             return;
-        if (clickChipChangeButton(monitor) != ChipChangeClick::None)
+        const ChipChangeClick click = clickChipChangeButton(monitor);
+        if (click != ChipChangeClick::None)
             sinceAction.restart();
+        changeAsked = click != ChipChangeClick::Resume;
     };
     const bool ended = runUntil(
         [&] {

@@ -420,12 +420,11 @@ RunCommandContext MonitorSession::commandContext() const
     c.startLayerPending = s.Layer.StartLayerPending;
     c.stopHeld = m_sequencer.stopHeld();
     // The older state a restarted controller still reports after a way on is not the run's layer's:
-    // it is no stop that RESUME or RESET could act on. Once the run has uploaded and started a layer
-    // past the one the way left, the controller runs that layer: a layer that waits for a chip
-    // change reads "Process Stopped" as the held layer did, and is the run's to STOP and RESUME.
-    const bool runsLaterLayer = s.Outage.wayLayer() < s.Layer.CurrentLayer &&
-                                m_sequencer.layerUploaded() == s.Layer.CurrentLayer && !m_sequencer.active();
-    const bool olderState = s.Outage.olderState(s.Status.DMStateText) && !runsLaterLayer;
+    // it is no stop that RESUME or RESET could act on. Once the run's upload after the way (the layer
+    // resumed, or the next one) has gone through, the controller runs the run's layer: a layer that
+    // waits for a chip change, or one the operator stopped, reads "Process Stopped" as the held layer
+    // did, and is the run's to STOP and RESUME.
+    const bool olderState = s.Outage.olderState(s.Status.DMStateText) && !m_recovery.wayUploaded();
     c.stateText = olderState ? std::string() : s.RunStateText;
     return c;
 }

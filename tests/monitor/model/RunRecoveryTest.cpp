@@ -221,4 +221,33 @@ TEST(RunRecovery, ALayerEndTheLinkLostIsSentAgainWithoutAQuestion)
     }
 }
 
+// A controller back from an older state, held and resumed: until the run's upload after the way has
+// gone through, what the controller reports is its older state's; after it, the controller runs the
+// run's layer (its "Process Stopped" may be the run's own stop). A new loss starts the account anew.
+TEST(RunRecovery, TheWaysUploadMakesTheControllersStateTheRunsAgain)
+{
+    RecoveryRig rig;
+    rig.state.Layer.CurrentLayer = 3;
+    rig.report("Deposit", 0.25, 3);
+    rig.tick(RunPhase::Depositing, 3);
+    rig.loseAndRegainLink(RunPhase::Depositing, "Deposit", 0.07, 3);
+    ASSERT_TRUE(rig.recovery.offered()) << rig.firstFinding();
+    EXPECT_FALSE(rig.recovery.wayUploaded());
+    rig.report("Process Stopped", 0.08, 3);
+    rig.tick(RunPhase::Depositing, 2);
+    ASSERT_TRUE(rig.recovery.choose(WayOn::ResumeLayer));
+    EXPECT_FALSE(rig.recovery.wayUploaded());
+    for (int i = 0; i < 5000 && rig.seq.active(); ++i) {
+        rig.seq.stepTick();
+        if (i < 20) {
+            EXPECT_FALSE(rig.recovery.wayUploaded()) << "step " << i;
+        }
+    }
+    ASSERT_FALSE(rig.seq.active());
+    EXPECT_TRUE(rig.recovery.wayUploaded());
+    rig.state.LinkLabelOn = false;
+    rig.tick(RunPhase::LinkLost, 2);
+    EXPECT_FALSE(rig.recovery.wayUploaded());
+}
+
 } // namespace

@@ -527,6 +527,8 @@ void CommandSequencer::finishBlock()
     const bool upload = m_block == CommandBlock::LayerUpload;
     if (upload || m_block == CommandBlock::Start)
         m_layerUploaded = upload && outcome.ok ? s.Layer.CurrentLayer : 0;
+    if (upload && outcome.ok)
+        ++m_uploadsWritten;
     // The layer uploaded again begins anew: no end of it was given since.
     if (m_layerUploaded != 0 && m_layerUploaded == m_layerEndGiven)
         m_layerEndGiven = 0;

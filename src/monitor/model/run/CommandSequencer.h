@@ -101,6 +101,8 @@ public:
     // The run's layer whose upload last went through whole; 0 when the last upload failed (the
     // controller may hold part of it) or none was made since START.
     int layerUploaded() const { return m_layerUploaded; }
+    // How many layer uploads went through whole.
+    std::uint32_t uploadsWritten() const { return m_uploadsWritten; }
     // The run's layer whose end-of-layer command the run gave last (written or lost with the
     // link); 0 when none was given since that layer's upload.
     int layerEndGiven() const { return m_layerEndGiven; }
@@ -169,6 +171,7 @@ private:
     std::uint32_t m_stopsWritten = 0;
     std::uint32_t m_holdsWritten = 0;
     int m_layerUploaded = 0;
+    std::uint32_t m_uploadsWritten = 0;
     int m_layerEndGiven = 0;
     // The run's layer the end-of-layer steps end: the steps to the next layer may move the run's
     // layer on while they still run.

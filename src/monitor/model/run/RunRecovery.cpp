@@ -61,6 +61,7 @@ void RunRecovery::tick(RunPhase phase)
         m_depositSeen = 0;
         m_guardedLayer = 0;
         m_endResentLayer = 0;
+        m_uploadsAtWay.reset();
         return;
     }
     // The run's progress as its phases show it: the layer whose end it took last (the steps to the
@@ -167,6 +168,7 @@ void RunRecovery::noteLoss(bool betweenLayers)
     m_thicknessVersionAtLoss = s.Items.ItemVersion[StatusItem::kThicknessMeasured];
     m_counterAtLoss = s.CommCounter;
     m_returnedAtKA.reset();
+    m_uploadsAtWay.reset();
     s.ReconnectCheckPending = true;
     s.Outage.checkBegun();
     m_upTicks = 0;
@@ -430,6 +432,11 @@ void RunRecovery::release()
     m_state.ReconnectCheckPending = false;
 }
 
+bool RunRecovery::wayUploaded() const
+{
+    return m_uploadsAtWay && m_sequencer.uploadsWritten() > *m_uploadsAtWay && !m_sequencer.active();
+}
+
 void RunRecovery::startControllerIfIdle()
 {
     // A controller that came back without a process running gets the start block first.
@@ -447,6 +454,7 @@ bool RunRecovery::choose(WayOn way)
     m_holdSent = false;
     m_holdsAgain = 0;
     m_holdCheck.forget();
+    m_uploadsAtWay = m_sequencer.uploadsWritten();
     if (way != WayOn::ResumeLayer) {
         s.LayerLeftByWayOn = m_known.layer;
         m_guardedLayer = m_known.layer + 1;

@@ -63,6 +63,9 @@ public:
     // short (0: none): until that upload has gone through, the controller's stop is not the run's
     // layer's, and RESUME must not let the controller's layer go on.
     int layerHeldForUpload() const { return m_guardHoldSent ? m_guardedLayer : 0; }
+    // The run's upload after the way on taken (the layer resumed, or the next one) went through and
+    // its steps are done: the controller runs the run's layer, whatever state it reports.
+    bool wayUploaded() const;
 
 private:
     bool linked();
@@ -131,6 +134,9 @@ private:
     // The layer whose end the run sent again after the link came back with the controller still
     // depositing it (0: none), until the controller reports it ended.
     int m_endResentLayer = 0;
+    // The uploads the sequencer had written when the last way on was taken; none when no way was
+    // taken since the last loss.
+    std::optional<std::uint32_t> m_uploadsAtWay;
     std::vector<WayOn> m_ways;
     std::string m_finding;
     // The finding before its account of the controller (none where that account is fixed).
