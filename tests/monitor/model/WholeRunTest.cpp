@@ -1285,7 +1285,15 @@ TEST_F(WholeRunTest, ALinkDroppedAsAnOpticalLayerStartsIsJudgedWhereItsSamplesSa
 // held layer from a second after the hold until the upload went through, and is then found not
 // needed (the upload lets layer 3 go on), with a note each. Every run ends with every layer ended
 // once.
-TEST_F(WholeRunTest, AServerRestartBetweenLayersHoldsOnlyALayerTheRunDidNotUploadWhole)
+class ServerRestartBetweenLayersTest : public WholeRunTest
+{
+protected:
+    // A run with the server restarted at each of `offsets` (ms after the controller ended layer 2);
+    // `heldAtLeast` of them hold a layer the run did not upload whole.
+    void restartAt(const std::vector<long long>& offsets, int heldAtLeast);
+};
+
+void ServerRestartBetweenLayersTest::restartAt(const std::vector<long long>& offsets, int heldAtLeast)
 {
     writeSixLayers();
     dropFault = "restart";
@@ -1314,11 +1322,6 @@ TEST_F(WholeRunTest, AServerRestartBetweenLayersHoldsOnlyALayerTheRunDidNotUploa
     };
     std::pair<double, double> heldMs;
     watchRun = [&heldMs](DeterministicRun& run) { return std::make_unique<ResumeWhileHeld>(run, heldMs); };
-    // Every 100 ms tick of the run's phase job over the upload (3.9 to 4.4 s after the end); around
-    // it, every second.
-    std::vector<long long> offsets = {0, 1000, 2000, 3000, 3500, 3800, 4600, 5000, 7000, 9000, 11000};
-    for (long long ms = 3900; ms <= 4400; ms += 100)
-        offsets.push_back(ms);
     int heldRuns = 0;
     for (const long long afterMs : offsets) {
         SCOPED_TRACE(std::to_string(afterMs) + " ms after the controller ended layer 2");
@@ -1349,7 +1352,20 @@ TEST_F(WholeRunTest, AServerRestartBetweenLayersHoldsOnlyALayerTheRunDidNotUploa
                   1);
         EXPECT_EQ(notesStartingWith(r, "RESUME refused: "), 0);
     }
-    EXPECT_GE(heldRuns, 1);
+    EXPECT_GE(heldRuns, heldAtLeast);
+}
+
+// Every 100 ms tick of the run's phase job over the upload (3.9 to 4.4 s after the end): a restart
+// there holds the layer at least once.
+TEST_F(ServerRestartBetweenLayersTest, InTheUploadHoldsOnlyALayerTheRunDidNotUploadWhole)
+{
+    restartAt({3900, 4000, 4100, 4200, 4300, 4400}, 1);
+}
+
+// Around the upload, every second or so.
+TEST_F(ServerRestartBetweenLayersTest, AroundTheUploadHoldsOnlyALayerTheRunDidNotUploadWhole)
+{
+    restartAt({0, 1000, 2000, 3000, 3500, 3800, 4600, 5000, 7000, 9000, 11000}, 0);
 }
 
 // At a layer on a fresh chip the controller shows "OM Chip Change / SO Idle Time" for the chip's
