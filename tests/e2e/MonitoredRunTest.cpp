@@ -301,6 +301,18 @@ void MonitoredRunTest::runSixLayers(bool faults)
         // The run's notes say where it stopped going on.
         for (const std::string& line : state.Messages.lines())
             std::printf("note: %s\n", line.c_str());
+        for (const std::string& line : state.MsgLog)
+            std::printf("message log: %s\n", line.c_str());
+        // The controller's last states and what its crystal read last.
+        for (const Trace::State& st : traced.states)
+            std::printf("trace: %.0f layer %d %s\n", st.atMs, st.layer, st.text.c_str());
+        if (!traced.samples.empty()) {
+            const TraceSample& last = traced.samples.back();
+            std::printf("last sample: %.0f ms layer %d %s thickness %.4f kA link %d\n", last.simMs,
+                        last.layer, last.state.c_str(), last.value("thickness"), last.link ? 1 : 0);
+        }
+        std::printf("monitor: thickness %.4f kA, rate %.2f A/s, state %s\n", state.Status.ThicknessMeasured,
+                    state.Status.RateMeasured, state.Status.DMStateText.c_str());
     }
     ASSERT_TRUE(ended) << "layer " << state.Layer.CurrentLayer << " state " << state.Status.DMStateText;
     {

@@ -1461,3 +1461,28 @@ TEST_F(WholeRunTest, OpticalLayersEndAtTheirSignalWithTheWindowBusyThroughoutThe
         checkLayerEnds(r.process, r.trace);
     }
 }
+
+// The plant at ten times the run sheet's rate (a 0.650 kA level layer takes 5.4 s) with the window's
+// thread frozen for 2500 of every 4000 ms: a layer may pass its end before its fit has the samples
+// it needs, and no rule can judge it. Before, nothing ended such a layer: the level layer ran on
+// to the crystal guard's stops, 3.5 times its thickness. It ends by the crystal, handed over
+// while the thread can still act, and every optical layer ends within its tolerance.
+TEST_F(WholeRunTest, ALayerWhoseFitIsNotReadyNearItsEndEndsByTheCrystal)
+{
+    writeSixLayers(12.0f);
+    for (const std::uint64_t seed : {1, 2, 3}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        WindowThreadLoad frozen{seed, 0, 0, 0, 0, 0, 4000, 2500};
+        watchRun = [&](DeterministicRun& run) {
+            return std::make_unique<BusyWindow>(run, frozen, [](DeterministicRun&) { return true; });
+        };
+        const SixLayerRun r = runSixLayers(work.path() / ("frozen" + std::to_string(seed)), Faults::None,
+                                           plantAtRate(10.0, seed));
+        watchRun = nullptr;
+        ASSERT_TRUE(r.ended);
+        expectOpticalStopsAsDeposited(r);
+        EXPECT_EQ(notesStartingWith(r, "Layer 5 stopped"), 0);
+        EXPECT_EQ(notesStartingWith(r, "Layer 5: the fit of its signal is not ready near the layer's end"),
+                  1);
+    }
+}

@@ -280,6 +280,16 @@ bool OpticalMonitorJobs::blindAtItsEnd() const
     return m_handedLayer == m_state.Layer.CurrentLayer || reachKA >= crystalEndKA(m_state.Layer.CurrentLayer);
 }
 
+bool OpticalMonitorJobs::fitNotReady() const
+{
+    // The window fills once per layer; a fit withheld over a pause (a STOP, a lost link) is judged
+    // by the rules that follow the pause.
+    const OpticalFitState& f = m_fit.fit();
+    const int tick = m_state.Layer.OMSampleTick;
+    return !m_state.OMFitReady && tick > 1 &&
+           (tick <= f.PDPCount || static_cast<int>(f.recentSamples.size()) < f.PDPCount);
+}
+
 bool OpticalMonitorJobs::modelMissingOnAShortWindow() const
 {
     const OpticalFitState& f = m_fit.fit();
@@ -308,8 +318,8 @@ double OpticalMonitorJobs::taughtTurnSpread(double atKA, double targetKA) const
 bool OpticalMonitorJobs::signalBlind() const
 {
     const int r = m_state.Layer.CurrentLayer;
-    if (modelMissingOnAShortWindow() || m_distrustedModelLayer == r || m_outageHandedLayer == r ||
-        turnsHiddenByOutage())
+    if (fitNotReady() || modelMissingOnAShortWindow() || m_distrustedModelLayer == r ||
+        m_outageHandedLayer == r || turnsHiddenByOutage())
         return true;
     const TerminationRow row = TerminationRow::fromGrid(m_process.runSheet.F1Book3, r);
     return row.cycles >= 1.0 && !m_state.Layer.SkipCycles && !m_fit.fit().noiseKnown;
@@ -326,7 +336,13 @@ bool OpticalMonitorJobs::turnsHiddenByOutage() const
 std::string OpticalMonitorJobs::modelNotReadyNote(int row, double endKA) const
 {
     std::string why;
-    if (modelMissingOnAShortWindow())
+    const OpticalFitState& f = m_fit.fit();
+    if (fitNotReady())
+        why = "the fit of its signal is not ready near the layer's end (" +
+              std::to_string(
+                  std::min<std::size_t>(f.recentSamples.size(), static_cast<std::size_t>(f.PDPCount))) +
+              " of the " + std::to_string(f.PDPCount) + " samples its window needs)";
+    else if (modelMissingOnAShortWindow())
         why = "its signal model is not ready near the layer's end (the fit window holds " +
               std::to_string(m_fit.fit().PDPCount) + " samples)";
     else if (m_distrustedModelLayer == row && m_distrustedTurnSpread > 0.0)

@@ -91,13 +91,16 @@ private:
     // layer whose signal cannot judge it near its end, with `note` saying why.
     void endByCrystal(bool omTest, const std::string& note = {});
     bool blindAtItsEnd() const;
-    // Whether the layer's signal cannot end it yet: no model and too short a fit window, a model of
-    // an untaught period whose end was too far from the run sheet's, turning points an outage may
-    // have hidden, or a turning point to count with the reading's noise not yet measured.
+    // Whether the layer's signal cannot end it yet: a fit window not yet filled, no model and too
+    // short a fit window, a model of an untaught period whose end was too far from the run sheet's,
+    // turning points an outage may have hidden, or a turning point to count with the reading's
+    // noise not yet measured.
     bool signalBlind() const;
     // Whether a lost link's outage in a layer ended by its turning points may hide turns its signal
     // model, not fitted across the outage since, cannot count yet.
     bool turnsHiddenByOutage() const;
+    // The layer has been sampled, but too few times yet for its fit: no rule can judge it.
+    bool fitNotReady() const;
     bool modelMissingOnAShortWindow() const;
     // How far `endKA` is from the crystal end of a layer too fast for its sampling (a share), where
     // the layer's model has an untaught period; 0 otherwise.
