@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 // A one-material layer as the layer preparation fills it: a text of the item's kind for every item
@@ -95,10 +97,21 @@ TEST(CommandSequencerRun, StartUploadStopAndResumeReachTheController)
     EXPECT_TRUE(controller.group(0).isConnected());
     EXPECT_FALSE(state.ProcessStopped);
 
+    // The controller takes the layer once the upload's writes have settled: its crystal starts from
+    // the upload's initial thickness.
+    EXPECT_TRUE(waitUntil([&] { return state.Status.ThicknessMeasured >= 4.5 - 0.0005; }, 10000));
     runBlock(CommandBlock::Stop);
     EXPECT_EQ(get("VCX-20.Flag.AUTO-Deposition"), "False");
     EXPECT_EQ(get("VCX-20.Flag.Stravu Process Stopped"), "True");
 
+    // The monitor has read the stopped controller's thickness.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            double controllerKA = -1.0;
+            return parseNumber(get("VCX-20.Float.Thickness Measured (kA)"), controllerKA) &&
+                   std::abs(state.Status.ThicknessMeasured - controllerKA) < 0.0005;
+        },
+        10000));
     const double atStop = state.Status.ThicknessMeasured;
     runBlock(CommandBlock::Resume);
     EXPECT_EQ(get("VCX-20.Flag.AUTO-Deposition"), "True");
