@@ -252,9 +252,24 @@ TEST_P(ControllerKilledRunOnDesktop, IsHeldAndTheClickedWayOnKeepsEveryLayerTrue
         const TEventLogRecord e = eventLog.read(i).record;
         ends[e.Layer] += e.Event == "End of Layer" ? 1 : 0;
     }
+    bool endsRight = true;
     for (int layer = 1; layer <= 6; ++layer) {
         EXPECT_EQ(ends[layer], 1) << "\"End of Layer\" records of layer " << layer;
+        endsRight = endsRight && ends[layer] == 1;
         EXPECT_TRUE(traced.layers.contains(layer) || (layer == c.layer && c.way == WayOn::EndLayer)) << layer;
+    }
+    // Records wrong in number show with their times, beside the controller's states.
+    if (!endsRight) {
+        for (std::size_t i = 0; i < eventLog.recordCount(); ++i) {
+            const TEventLogRecord e = eventLog.read(i).record;
+            if (e.Layer >= c.layer - 1 && e.Layer <= c.layer + 1)
+                std::printf("event: layer %d %s (%s)\n", e.Layer, e.Event.c_str(), e.ProcessTime.c_str());
+        }
+        for (const Trace::State& st : traced.states)
+            if (st.layer >= c.layer - 1 && st.layer <= c.layer + 1)
+                std::printf("trace: %.0f layer %d %s\n", st.atMs, st.layer, st.text.c_str());
+        for (const std::string& line : state.MsgLog)
+            std::printf("message log: %s\n", line.c_str());
     }
 }
 
