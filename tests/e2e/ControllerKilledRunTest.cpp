@@ -208,11 +208,12 @@ TEST_P(ControllerKilledRunOnDesktop, IsHeldAndTheClickedWayOnKeepsEveryLayerTrue
     const double shownKA = kAFigureAfter(clickedFinding, "reports \"Process Stopped\"");
     EXPECT_NEAR(shownKA, heldKA, 0.00051) << clickedFinding;
 
-    // The killed layer's true film: resumed, its target; ended, what it had reached; each with at
-    // least what the controller had deposited past the monitor's last reading when it was killed,
-    // and at most that and what it deposited after it came back before the monitor's first reading
-    // of it, give or take a few steps and the figures' rounding (the run counts what the controller
-    // deposited, held or not, from its first reading on). An optical layer resumed ends where its
+    // The killed layer's true film: resumed, its target (or what it had reached, where the controller
+    // passed the target before the hold took it: the layer then ends at once); ended, what it had
+    // reached; each with at least what the controller had deposited past the monitor's last reading
+    // when it was killed, and at most that and what it deposited after it came back before the monitor's
+    // first reading of it, give or take a few steps and the figures' rounding (the run counts what the
+    // controller deposited, held or not, from its first reading on). An optical layer resumed ends where its
     // signal as deposited says. (The other optical layers' ends are printed: whole runs on the
     // deterministic harness check each of them.)
     const std::vector<std::string>& notes = state.Messages.lines();
@@ -225,7 +226,7 @@ TEST_P(ControllerKilledRunOnDesktop, IsHeldAndTheClickedWayOnKeepsEveryLayerTrue
     const double target = process.runSheet.F1Book1.number(c.layer, BasicCol::CrystalThickness) / 100.0;
     const double reached = kAFigureAfter(clickedCaption, "");
     const double film = layerFilmKA(traced, c.layer);
-    const double pastTheRun = film - (c.way == WayOn::EndLayer ? reached : target);
+    const double pastTheRun = film - (c.way == WayOn::EndLayer ? reached : std::max(target, reached));
     std::printf(
         "layer %d: film %.4f kA, target %.4f kA, reached %.4f kA, past the run's %.4f kA, unseen %.4f + "
         "%.4f kA\n",
