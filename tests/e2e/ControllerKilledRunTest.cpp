@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <regex>
@@ -60,6 +61,20 @@ double kAFigureAfter(const std::string& text, const std::string& after)
     double v = std::nan("");
     parseNumber(m[1].str(), v);
     return v;
+}
+
+// For a failure's output: the controller's states and the event log's records of layers `from` to
+// `to`, in order.
+void printLayers(const Trace& traced, const EventLogReader& eventLog, int from, int to)
+{
+    for (const Trace::State& st : traced.states)
+        if (st.layer >= from && st.layer <= to)
+            std::printf("trace: %.0f layer %d %s\n", st.atMs, st.layer, st.text.c_str());
+    for (std::size_t i = 0; i < eventLog.recordCount(); ++i) {
+        const TEventLogRecord e = eventLog.read(i).record;
+        if (e.Layer >= from && e.Layer <= to)
+            std::printf("event: layer %d %s (%s)\n", e.Layer, e.Event.c_str(), e.ProcessTime.c_str());
+    }
 }
 
 } // namespace
@@ -156,16 +171,8 @@ TEST_P(ControllerKilledRunOnDesktop, IsHeldAndTheClickedWayOnKeepsEveryLayerTrue
         std::printf("note: %s\n", line.c_str());
     // A run that did not end shows where: the controller's states and the event log's records
     // from the killed layer on.
-    if (!ended) {
-        for (const Trace::State& st : readTrace(trace, false).states)
-            if (st.layer >= c.layer)
-                std::printf("trace: %.0f layer %d %s\n", st.atMs, st.layer, st.text.c_str());
-        for (std::size_t i = 0; i < eventLog.recordCount(); ++i) {
-            const TEventLogRecord e = eventLog.read(i).record;
-            if (e.Layer >= c.layer)
-                std::printf("event: layer %d %s\n", e.Layer, e.Event.c_str());
-        }
-    }
+    if (!ended)
+        printLayers(readTrace(trace, false), eventLog, c.layer, std::numeric_limits<int>::max());
     const auto carriedOut = [](const std::unique_ptr<QProcess>& control) {
         if (control && control->state() != QProcess::NotRunning)
             control->waitForFinished(kHangMs);
@@ -261,14 +268,7 @@ TEST_P(ControllerKilledRunOnDesktop, IsHeldAndTheClickedWayOnKeepsEveryLayerTrue
     }
     // Records wrong in number show with their times, beside the controller's states.
     if (!endsRight) {
-        for (std::size_t i = 0; i < eventLog.recordCount(); ++i) {
-            const TEventLogRecord e = eventLog.read(i).record;
-            if (e.Layer >= c.layer - 1 && e.Layer <= c.layer + 1)
-                std::printf("event: layer %d %s (%s)\n", e.Layer, e.Event.c_str(), e.ProcessTime.c_str());
-        }
-        for (const Trace::State& st : traced.states)
-            if (st.layer >= c.layer - 1 && st.layer <= c.layer + 1)
-                std::printf("trace: %.0f layer %d %s\n", st.atMs, st.layer, st.text.c_str());
+        printLayers(traced, eventLog, c.layer - 1, c.layer + 1);
         for (const std::string& line : state.MsgLog)
             std::printf("message log: %s\n", line.c_str());
     }
