@@ -4,7 +4,11 @@
 
 void OutageRecords::checkBegun()
 {
-    clearWay();
+    // The earlier way's older state is done with, but records of it still due (the way's own, the
+    // ended layer's "End of Layer") are given once the link is back.
+    m_olderState.clear();
+    if (m_way == Way::Recorded && !m_wayEndedLayer)
+        clearWay();
 }
 
 void OutageRecords::wayTaken(std::string text, std::string olderState, int layer, bool endedLayer)
@@ -13,6 +17,7 @@ void OutageRecords::wayTaken(std::string text, std::string olderState, int layer
     m_wayText = std::move(text);
     m_olderState = std::move(olderState);
     m_wayLayer = layer;
+    m_wayOutageLayer = m_outageLayer;
     m_wayEndedLayer = endedLayer;
 }
 
@@ -27,6 +32,7 @@ void OutageRecords::runLeft()
     m_wayEndedLayer = false;
     m_link = Link::Quiet;
     m_outageLayer = 0;
+    m_wayOutageLayer = 0;
 }
 
 int OutageRecords::linkDown(int layer)
@@ -51,7 +57,7 @@ std::optional<int> OutageRecords::linkUp(bool checkPending)
 int OutageRecords::recordWay()
 {
     m_way = Way::Recorded;
-    return m_outageLayer > 0 ? m_outageLayer : m_wayLayer;
+    return m_wayOutageLayer > 0 ? m_wayOutageLayer : m_wayLayer;
 }
 
 bool OutageRecords::takeEndedLayer()

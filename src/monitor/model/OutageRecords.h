@@ -25,8 +25,9 @@ public:
     // The layer the way belongs to.
     int wayLayer() const { return m_wayLayer; }
 
-    // The recovery's moves: a check begins (an earlier way is done with), and the way taken with its
-    // record's text, the controller's state then, its layer and whether it ended that layer.
+    // The recovery's moves: a check begins (an earlier way is done with once its records are given),
+    // and the way taken with its record's text, the controller's state then, its layer and whether it
+    // ended that layer.
     void checkBegun();
     void wayTaken(std::string text, std::string olderState, int layer, bool endedLayer);
     // Whether the controller reports the older state a way on was taken in: it is not the run's.
@@ -41,7 +42,8 @@ public:
     // The link is up: the layer "Link Back" is filed under while that record is due (the first
     // time, and while the check is pending); otherwise the outage's link records are over.
     std::optional<int> linkUp(bool checkPending);
-    // Takes the way's record: the layer it is filed under (the outage's, else the way's own).
+    // Takes the way's record: the layer it is filed under (the outage's it was taken in, else the
+    // way's own).
     int recordWay();
     // Whether the way ended its layer and that layer's "End of Layer" is still to be given (once).
     bool takeEndedLayer();
@@ -60,5 +62,7 @@ private:
     std::string m_wayText;
     std::string m_olderState;
     int m_wayLayer = 0;
+    // The layer of the outage the way was taken in (0: none).
+    int m_wayOutageLayer = 0;
     bool m_wayEndedLayer = false;
 };

@@ -293,6 +293,68 @@ TEST_F(DataLoggingTest, ALostLinkTheReturnAndTheWayOnAreEventsAndAStaleStateIsNo
     }
 }
 
+// The link went again at once after the way that ended layer 2 was taken (a new check began before
+// the way had its record): the way's record and layer 2's one "End of Layer" still come once the
+// link is back, before the next layer's states.
+TEST_F(DataLoggingTest, AWayThatEndedTheLayerKeepsItsRecordsThroughANewOutage)
+{
+    TempFolder runFolder("outageagain");
+    DataFolders f = deriveDataFolders(runFolder.path());
+    std::filesystem::create_directories(f.LogEventFolder);
+    std::filesystem::create_directories(f.LogDataFolder);
+    MonitorState s;
+    s.DataLogMode = 3;
+    FakeLogSource src;
+    CalendarClock runClock;
+    TimerScheduler runScheduler(runClock);
+    DataLogging logs(s, runScheduler, runClock, f, src, src);
+    logs.openAtCreation();
+    logs.startRun("RS");
+    setRunFlags(s, [](RunFlags& flags) { flags.ProcessRunning = true; });
+    src.inputs.CurrentLayer = 2;
+    const auto seconds = [&](int n, const char* controllerState, bool linked) {
+        s.Status.DMStateText = controllerState;
+        src.inputs.ConnectionIndicatorLime = linked;
+        for (int i = 0; i < n; ++i) {
+            runClock.advance(runScheduler, 1000ms);
+            if (runScheduler.isEnabled(DataLogging::kWriteJob))
+                runClock.advance(runScheduler, DataLogging::kWriteDelay);
+        }
+    };
+    seconds(3, "Deposit", true);
+    seconds(2, "Deposit", false);
+    s.ReconnectCheckPending = true;
+    seconds(1, "Process Stopped", true);
+    s.ReconnectCheckPending = false;
+    s.Outage.wayTaken("Way On: End Layer at 0.308 kA", "Process Stopped", 2, true);
+    src.inputs.CurrentLayer = 3;
+    // Lost again before the next record: a new check begins.
+    s.Outage.checkBegun();
+    seconds(2, "Process Stopped", false);
+    seconds(1, "Initializing Next Layer", true);
+    seconds(4, "Deposit", true);
+    logs.waitLogsWritten();
+
+    EventLogReader reader(logs.eventLogPath());
+    std::vector<std::pair<std::string, int>> logged;
+    for (std::size_t i = 0; i < reader.recordCount(); ++i) {
+        const TEventLogRecord e = reader.read(i).record;
+        logged.emplace_back(e.Event, e.Layer);
+    }
+    const auto at = [&](const std::string& event) {
+        return std::find_if(logged.begin(), logged.end(), [&](const auto& e) { return e.first == event; }) -
+               logged.begin();
+    };
+    const auto way = at("Way On: End Layer at 0.308 kA");
+    ASSERT_LT(way, std::ssize(logged));
+    // Filed under the layer of the outage it was taken in.
+    EXPECT_EQ(logged[static_cast<std::size_t>(way)].second, 2);
+    ASSERT_LT(way + 1, std::ssize(logged));
+    EXPECT_EQ(logged[static_cast<std::size_t>(way + 1)], std::make_pair(std::string("End of Layer"), 2));
+    EXPECT_EQ(std::count_if(logged.begin(), logged.end(), [](const auto& e) { return e.first == "End of Layer"; }), 1);
+    EXPECT_EQ(logged.back().first, "Deposit");
+}
+
 // The notes of the run get their time as they are written, go to the display and to a text file
 // beside the event log (continued after RESET, a long note over several lines), and only the newest are kept
 // in memory, however many come.

@@ -120,3 +120,28 @@ TEST(OutageRecords, ANewCheckEndsTheEarlierWayAndLeavingTheRunForgetsAll)
     outage.wayTaken("Way On: Next Layer", "Process Stopped", 4, true);
     EXPECT_EQ(outage.recordWay(), 4);
 }
+
+// A new loss before the way that ended a layer got its records (the link went again at once): the
+// way's record and the layer's one "End of Layer" are still due once the link is back.
+TEST(OutageRecords, ANewCheckKeepsTheRecordsAnEarlierWayStillOwes)
+{
+    for (const bool recordedFirst : {false, true}) {
+        SCOPED_TRACE(recordedFirst ? "the way recorded before the loss" : "the way not yet recorded");
+        OutageRecords outage;
+        outage.linkDown(3);
+        outage.linkUp(true);
+        outage.wayTaken("Way On: End Layer at 0.308 kA", "Process Stopped", 3, true);
+        if (recordedFirst)
+            EXPECT_EQ(outage.recordWay(), 3);
+        outage.linkDown(4);
+        outage.checkBegun();
+        EXPECT_FALSE(outage.olderState("Process Stopped"));
+        outage.linkUp(false);
+        EXPECT_EQ(outage.way(), recordedFirst ? Way::Recorded : Way::Taken);
+        if (!recordedFirst)
+            outage.recordWay();
+        EXPECT_EQ(outage.wayLayer(), 3);
+        EXPECT_TRUE(outage.takeEndedLayer());
+        EXPECT_FALSE(outage.takeEndedLayer());
+    }
+}
