@@ -284,10 +284,8 @@ bool OpticalMonitorJobs::fitNotReady() const
 {
     // The window fills once per layer; a fit withheld over a pause (a STOP, a lost link) is judged
     // by the rules that follow the pause.
-    const OpticalFitState& f = m_fit.fit();
     const int tick = m_state.Layer.OMSampleTick;
-    return !m_state.OMFitReady && tick > 1 &&
-           (tick <= f.PDPCount || static_cast<int>(f.recentSamples.size()) < f.PDPCount);
+    return !m_state.OMFitReady && tick > 1 && !m_fit.fit().windowFilledAt(tick);
 }
 
 bool OpticalMonitorJobs::modelMissingOnAShortWindow() const
@@ -344,7 +342,7 @@ std::string OpticalMonitorJobs::modelNotReadyNote(int row, double endKA) const
               " of the " + std::to_string(f.PDPCount) + " samples its window needs)";
     else if (modelMissingOnAShortWindow())
         why = "its signal model is not ready near the layer's end (the fit window holds " +
-              std::to_string(m_fit.fit().PDPCount) + " samples)";
+              std::to_string(f.PDPCount) + " samples)";
     else if (m_distrustedModelLayer == row && m_distrustedTurnSpread > 0.0)
         why = "its readings place its signal model's turning point only to within " +
               formatFixed(m_distrustedTurnSpread * 100.0, 1) + " % of the layer (one standard deviation)";
@@ -352,7 +350,7 @@ std::string OpticalMonitorJobs::modelNotReadyNote(int row, double endKA) const
         why = "its signal model, over too few samples to fix its period, puts its end " +
               formatFixed(m_distrustedEndOff * 100.0, 1) + " % from that thickness";
     else if (m_outageHandedLayer == row)
-        why = "no sample saw its signal over " + formatFixed(m_fit.fit().pauseToKA - m_fit.fit().pauseFromKA, 3) +
+        why = "no sample saw its signal over " + formatFixed(f.pauseToKA - f.pauseFromKA, 3) +
               " kA of its growth (a lost link), and its signal model has not yet been fitted across "
               "that span to count the turning points passed there";
     else

@@ -330,7 +330,7 @@ OpticalFitTick OpticalSignalFit::tick(const OpticalFitInputs& in)
             from >= 0 ? f.recentSamples[static_cast<std::size_t>(from)].signal : 0.0;
     }
     // A window under three samples is never fitted, nor one the layer has not filled.
-    if (layer.OMSampleTick > n && n >= 3 && have >= n) {
+    if (n >= 3 && f.windowFilledAt(layer.OMSampleTick)) {
         runFits(out);
         fitModel(in);
     }

@@ -134,6 +134,12 @@ struct OpticalFitState
     // after a long outage has an uncertain period, which its extrapolation back over the outage
     // multiplies).
     bool pauseUnfitted() const { return pauseToKA > pauseFromKA && !pauseFitted; }
+    // Whether the layer's samples fill the fit window at the layer's sample count `sampleTick`
+    // (OMSampleTick as a tick finds it, before it counts its own sample).
+    bool windowFilledAt(int sampleTick) const
+    {
+        return sampleTick > PDPCount && static_cast<int>(recentSamples.size()) >= PDPCount;
+    }
     // The standard deviation of the place of the model's extremum at `atKA` that the reading's
     // noise leaves [kA] (extremumSpread).
     double modelExtremumSpreadKA(double atKA) const
