@@ -22,6 +22,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -228,6 +229,52 @@ TEST_F(DataLoggingTest, EndOfLayerNamesTheLayerThatEnded)
     EXPECT_EQ(events().at(5).StateTime, "00:00:03");
 }
 
+// A run's logs on their own clock, with its folders: the controller's state and the link are set
+// second by second, and the event log is read back as it was written.
+struct OutageRun
+{
+    explicit OutageRun(const char* name) : runFolder(name), f(deriveDataFolders(runFolder.path()))
+    {
+        std::filesystem::create_directories(f.LogEventFolder);
+        std::filesystem::create_directories(f.LogDataFolder);
+        s.DataLogMode = 3;
+        logs.emplace(s, runScheduler, runClock, f, src, src);
+        logs->openAtCreation();
+        logs->startRun("RS");
+        setRunFlags(s, [](RunFlags& flags) { flags.ProcessRunning = true; });
+    }
+    void seconds(int n, const char* controllerState, bool linked)
+    {
+        s.Status.DMStateText = controllerState;
+        src.inputs.ConnectionIndicatorLime = linked;
+        for (int i = 0; i < n; ++i) {
+            runClock.advance(runScheduler, 1000ms);
+            if (runScheduler.isEnabled(DataLogging::kWriteJob))
+                runClock.advance(runScheduler, DataLogging::kWriteDelay);
+        }
+    }
+    // Each event record: its event, layer and state time.
+    std::vector<std::tuple<std::string, int, std::string>> logged()
+    {
+        logs->waitLogsWritten();
+        EventLogReader reader(logs->eventLogPath());
+        std::vector<std::tuple<std::string, int, std::string>> records;
+        for (std::size_t i = 0; i < reader.recordCount(); ++i) {
+            const TEventLogRecord e = reader.read(i).record;
+            records.emplace_back(e.Event, e.Layer, e.StateTime);
+        }
+        return records;
+    }
+
+    TempFolder runFolder;
+    DataFolders f;
+    MonitorState s;
+    FakeLogSource src;
+    CalendarClock runClock;
+    TimerScheduler runScheduler{runClock};
+    std::optional<DataLogging> logs;
+};
+
 // A run through a lost link: the outage is a record of its own (not the last state growing
 // across it), the return one while the run is checked against the controller, the way on the
 // operator took one, and the restarted controller's older state that it reports until the way on
@@ -236,47 +283,20 @@ TEST_F(DataLoggingTest, ALostLinkTheReturnAndTheWayOnAreEventsAndAStaleStateIsNo
 {
     for (const int staleSeconds : {2, 0}) {
         SCOPED_TRACE(staleSeconds);
-        TempFolder runFolder("outagelog");
-        DataFolders f = deriveDataFolders(runFolder.path());
-        std::filesystem::create_directories(f.LogEventFolder);
-        std::filesystem::create_directories(f.LogDataFolder);
-        MonitorState s;
-        s.DataLogMode = 3;
-        FakeLogSource src;
-        CalendarClock runClock;
-        TimerScheduler runScheduler(runClock);
-        DataLogging logs(s, runScheduler, runClock, f, src, src);
-        logs.openAtCreation();
-        logs.startRun("RS");
-        setRunFlags(s, [](RunFlags& flags) { flags.ProcessRunning = true; });
-        src.inputs.CurrentLayer = 2;
-        const auto seconds = [&](int n, const char* controllerState, bool linked) {
-            s.Status.DMStateText = controllerState;
-            src.inputs.ConnectionIndicatorLime = linked;
-            for (int i = 0; i < n; ++i) {
-                runClock.advance(runScheduler, 1000ms);
-                if (runScheduler.isEnabled(DataLogging::kWriteJob))
-                    runClock.advance(runScheduler, DataLogging::kWriteDelay);
-            }
-        };
-        seconds(3, "Deposit", true);
-        seconds(4, "Deposit", false); // the controller killed: its last state stays in the items
+        OutageRun run("outagelog");
+        MonitorState& s = run.s;
+        run.src.inputs.CurrentLayer = 2;
+        run.seconds(3, "Deposit", true);
+        run.seconds(4, "Deposit", false); // the controller killed: its last state stays in the items
         s.ReconnectCheckPending = true;
-        seconds(2, "End of Layer", true); // back from an older state, the operator asked
+        run.seconds(2, "End of Layer", true); // back from an older state, the operator asked
         s.ReconnectCheckPending = false;
         s.Outage.wayTaken("Way On: Resume at 0.056 kA", "End of Layer", 2, false);
-        seconds(staleSeconds, "End of Layer", true);
-        seconds(1, "Rise 1", true);
-        seconds(2, "Deposit", true);
-        seconds(1, "End of Layer", true);
-        logs.waitLogsWritten();
-
-        EventLogReader reader(logs.eventLogPath());
-        std::vector<std::tuple<std::string, int, std::string>> logged;
-        for (std::size_t i = 0; i < reader.recordCount(); ++i) {
-            const TEventLogRecord e = reader.read(i).record;
-            logged.emplace_back(e.Event, e.Layer, e.StateTime);
-        }
+        run.seconds(staleSeconds, "End of Layer", true);
+        run.seconds(1, "Rise 1", true);
+        run.seconds(2, "Deposit", true);
+        run.seconds(1, "End of Layer", true);
+        const auto logged = run.logged();
         std::vector<std::tuple<std::string, int, std::string>> expected = {
             {"Deposit", 2, "00:00:03"}, {"Link Lost", 2, "00:00:04"}, {"Link Back", 2, "00:00:02"}};
         if (staleSeconds > 0) {
@@ -298,49 +318,24 @@ TEST_F(DataLoggingTest, ALostLinkTheReturnAndTheWayOnAreEventsAndAStaleStateIsNo
 // link is back, before the next layer's states.
 TEST_F(DataLoggingTest, AWayThatEndedTheLayerKeepsItsRecordsThroughANewOutage)
 {
-    TempFolder runFolder("outageagain");
-    DataFolders f = deriveDataFolders(runFolder.path());
-    std::filesystem::create_directories(f.LogEventFolder);
-    std::filesystem::create_directories(f.LogDataFolder);
-    MonitorState s;
-    s.DataLogMode = 3;
-    FakeLogSource src;
-    CalendarClock runClock;
-    TimerScheduler runScheduler(runClock);
-    DataLogging logs(s, runScheduler, runClock, f, src, src);
-    logs.openAtCreation();
-    logs.startRun("RS");
-    setRunFlags(s, [](RunFlags& flags) { flags.ProcessRunning = true; });
-    src.inputs.CurrentLayer = 2;
-    const auto seconds = [&](int n, const char* controllerState, bool linked) {
-        s.Status.DMStateText = controllerState;
-        src.inputs.ConnectionIndicatorLime = linked;
-        for (int i = 0; i < n; ++i) {
-            runClock.advance(runScheduler, 1000ms);
-            if (runScheduler.isEnabled(DataLogging::kWriteJob))
-                runClock.advance(runScheduler, DataLogging::kWriteDelay);
-        }
-    };
-    seconds(3, "Deposit", true);
-    seconds(2, "Deposit", false);
+    OutageRun run("outageagain");
+    MonitorState& s = run.s;
+    run.src.inputs.CurrentLayer = 2;
+    run.seconds(3, "Deposit", true);
+    run.seconds(2, "Deposit", false);
     s.ReconnectCheckPending = true;
-    seconds(1, "Process Stopped", true);
+    run.seconds(1, "Process Stopped", true);
     s.ReconnectCheckPending = false;
     s.Outage.wayTaken("Way On: End Layer at 0.308 kA", "Process Stopped", 2, true);
-    src.inputs.CurrentLayer = 3;
+    run.src.inputs.CurrentLayer = 3;
     // Lost again before the next record: a new check begins.
     s.Outage.checkBegun();
-    seconds(2, "Process Stopped", false);
-    seconds(1, "Initializing Next Layer", true);
-    seconds(4, "Deposit", true);
-    logs.waitLogsWritten();
-
-    EventLogReader reader(logs.eventLogPath());
+    run.seconds(2, "Process Stopped", false);
+    run.seconds(1, "Initializing Next Layer", true);
+    run.seconds(4, "Deposit", true);
     std::vector<std::pair<std::string, int>> logged;
-    for (std::size_t i = 0; i < reader.recordCount(); ++i) {
-        const TEventLogRecord e = reader.read(i).record;
-        logged.emplace_back(e.Event, e.Layer);
-    }
+    for (const auto& [event, layer, time] : run.logged())
+        logged.emplace_back(event, layer);
     const auto at = [&](const std::string& event) {
         return std::find_if(logged.begin(), logged.end(), [&](const auto& e) { return e.first == event; }) -
                logged.begin();
