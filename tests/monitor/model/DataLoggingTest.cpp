@@ -22,7 +22,6 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <tuple>
 
 namespace {
@@ -102,6 +101,24 @@ protected:
         return out;
     }
     std::size_t dataCount() const { return DataLogReader(logging.dataLogPath()).recordCount(); }
+
+    // A run begun in layer 2.
+    void startRunInLayerTwo()
+    {
+        logging.openAtCreation();
+        logging.startRun("RS");
+        setRunFlags(state, [](RunFlags& flags) { flags.ProcessRunning = true; });
+        source.inputs.CurrentLayer = 2;
+    }
+    // `n` seconds of samples and writes, the controller reporting `controllerState` over the link or
+    // the link down.
+    void seconds(int n, const char* controllerState, bool linked)
+    {
+        state.Status.DMStateText = controllerState;
+        source.inputs.ConnectionIndicatorLime = linked;
+        for (int i = 0; i < n; ++i)
+            second();
+    }
 
     TempFolder tmp{"datalogging"};
     DataFolders folders;
@@ -229,113 +246,69 @@ TEST_F(DataLoggingTest, EndOfLayerNamesTheLayerThatEnded)
     EXPECT_EQ(events().at(5).StateTime, "00:00:03");
 }
 
-// A run's logs on their own clock, with its folders: the controller's state and the link are set
-// second by second, and the event log is read back as it was written.
-struct OutageRun
-{
-    explicit OutageRun(const char* name) : runFolder(name), f(deriveDataFolders(runFolder.path()))
-    {
-        std::filesystem::create_directories(f.LogEventFolder);
-        std::filesystem::create_directories(f.LogDataFolder);
-        s.DataLogMode = 3;
-        logs.emplace(s, runScheduler, runClock, f, src, src);
-        logs->openAtCreation();
-        logs->startRun("RS");
-        setRunFlags(s, [](RunFlags& flags) { flags.ProcessRunning = true; });
-    }
-    void seconds(int n, const char* controllerState, bool linked)
-    {
-        s.Status.DMStateText = controllerState;
-        src.inputs.ConnectionIndicatorLime = linked;
-        for (int i = 0; i < n; ++i) {
-            runClock.advance(runScheduler, 1000ms);
-            if (runScheduler.isEnabled(DataLogging::kWriteJob))
-                runClock.advance(runScheduler, DataLogging::kWriteDelay);
-        }
-    }
-    // Each event record: its event, layer and state time.
-    std::vector<std::tuple<std::string, int, std::string>> logged()
-    {
-        logs->waitLogsWritten();
-        EventLogReader reader(logs->eventLogPath());
-        std::vector<std::tuple<std::string, int, std::string>> records;
-        for (std::size_t i = 0; i < reader.recordCount(); ++i) {
-            const TEventLogRecord e = reader.read(i).record;
-            records.emplace_back(e.Event, e.Layer, e.StateTime);
-        }
-        return records;
-    }
-
-    TempFolder runFolder;
-    DataFolders f;
-    MonitorState s;
-    FakeLogSource src;
-    CalendarClock runClock;
-    TimerScheduler runScheduler{runClock};
-    std::optional<DataLogging> logs;
-};
-
 // A run through a lost link: the outage is a record of its own (not the last state growing
 // across it), the return one while the run is checked against the controller, the way on the
 // operator took one, and the restarted controller's older state that it reports until the way on
 // takes effect is no state of the run. A way taken within a second still gets its record.
-TEST_F(DataLoggingTest, ALostLinkTheReturnAndTheWayOnAreEventsAndAStaleStateIsNot)
+class OutageLoggingTest : public DataLoggingTest, public testing::WithParamInterface<int>
 {
-    for (const int staleSeconds : {2, 0}) {
-        SCOPED_TRACE(staleSeconds);
-        OutageRun run("outagelog");
-        MonitorState& s = run.s;
-        run.src.inputs.CurrentLayer = 2;
-        run.seconds(3, "Deposit", true);
-        run.seconds(4, "Deposit", false); // the controller killed: its last state stays in the items
-        s.ReconnectCheckPending = true;
-        run.seconds(2, "End of Layer", true); // back from an older state, the operator asked
-        s.ReconnectCheckPending = false;
-        s.Outage.wayTaken("Way On: Resume at 0.056 kA", "End of Layer", 2, false);
-        run.seconds(staleSeconds, "End of Layer", true);
-        run.seconds(1, "Rise 1", true);
-        run.seconds(2, "Deposit", true);
-        run.seconds(1, "End of Layer", true);
-        const auto logged = run.logged();
-        std::vector<std::tuple<std::string, int, std::string>> expected = {
-            {"Deposit", 2, "00:00:03"}, {"Link Lost", 2, "00:00:04"}, {"Link Back", 2, "00:00:02"}};
-        if (staleSeconds > 0) {
-            expected.emplace_back("Way On: Resume at 0.056 kA", 2, "00:00:02");
-            expected.emplace_back("Rise 1", 2, "00:00:01");
-        } else {
-            // The controller left its older state within the second: the way's record takes it.
-            expected.emplace_back("Way On: Resume at 0.056 kA", 2, "00:00:01");
-        }
-        expected.emplace_back("Deposit", 2, "00:00:02");
-        expected.emplace_back("End of Layer", 2, "00:00:01");
-        EXPECT_EQ(logged, expected);
-        EXPECT_EQ(s.Outage.way(), OutageRecords::Way::None);
+};
+
+TEST_P(OutageLoggingTest, ALostLinkTheReturnAndTheWayOnAreEventsAndAStaleStateIsNot)
+{
+    const int staleSeconds = GetParam();
+    startRunInLayerTwo();
+    seconds(3, "Deposit", true);
+    seconds(4, "Deposit", false); // the controller killed: its last state stays in the items
+    state.ReconnectCheckPending = true;
+    seconds(2, "End of Layer", true); // back from an older state, the operator asked
+    state.ReconnectCheckPending = false;
+    state.Outage.wayTaken("Way On: Resume at 0.056 kA", "End of Layer", 2, false);
+    seconds(staleSeconds, "End of Layer", true);
+    seconds(1, "Rise 1", true);
+    seconds(2, "Deposit", true);
+    seconds(1, "End of Layer", true);
+    std::vector<std::tuple<std::string, int, std::string>> logged;
+    for (const TEventLogRecord& e : events())
+        logged.emplace_back(e.Event, e.Layer, e.StateTime);
+    std::vector<std::tuple<std::string, int, std::string>> expected = {
+        {"Deposit", 2, "00:00:03"}, {"Link Lost", 2, "00:00:04"}, {"Link Back", 2, "00:00:02"}};
+    if (staleSeconds > 0) {
+        expected.emplace_back("Way On: Resume at 0.056 kA", 2, "00:00:02");
+        expected.emplace_back("Rise 1", 2, "00:00:01");
+    } else {
+        // The controller left its older state within the second: the way's record takes it.
+        expected.emplace_back("Way On: Resume at 0.056 kA", 2, "00:00:01");
     }
+    expected.emplace_back("Deposit", 2, "00:00:02");
+    expected.emplace_back("End of Layer", 2, "00:00:01");
+    EXPECT_EQ(logged, expected);
+    EXPECT_EQ(state.Outage.way(), OutageRecords::Way::None);
 }
+
+INSTANTIATE_TEST_SUITE_P(StaleSeconds, OutageLoggingTest, testing::Values(2, 0));
 
 // The link went again at once after the way that ended layer 2 was taken (a new check began before
 // the way had its record): the way's record and layer 2's one "End of Layer" still come once the
 // link is back, before the next layer's states.
 TEST_F(DataLoggingTest, AWayThatEndedTheLayerKeepsItsRecordsThroughANewOutage)
 {
-    OutageRun run("outageagain");
-    MonitorState& s = run.s;
-    run.src.inputs.CurrentLayer = 2;
-    run.seconds(3, "Deposit", true);
-    run.seconds(2, "Deposit", false);
-    s.ReconnectCheckPending = true;
-    run.seconds(1, "Process Stopped", true);
-    s.ReconnectCheckPending = false;
-    s.Outage.wayTaken("Way On: End Layer at 0.308 kA", "Process Stopped", 2, true);
-    run.src.inputs.CurrentLayer = 3;
+    startRunInLayerTwo();
+    seconds(3, "Deposit", true);
+    seconds(2, "Deposit", false);
+    state.ReconnectCheckPending = true;
+    seconds(1, "Process Stopped", true);
+    state.ReconnectCheckPending = false;
+    state.Outage.wayTaken("Way On: End Layer at 0.308 kA", "Process Stopped", 2, true);
+    source.inputs.CurrentLayer = 3;
     // Lost again before the next record: a new check begins.
-    s.Outage.checkBegun();
-    run.seconds(2, "Process Stopped", false);
-    run.seconds(1, "Initializing Next Layer", true);
-    run.seconds(4, "Deposit", true);
+    state.Outage.checkBegun();
+    seconds(2, "Process Stopped", false);
+    seconds(1, "Initializing Next Layer", true);
+    seconds(4, "Deposit", true);
     std::vector<std::pair<std::string, int>> logged;
-    for (const auto& [event, layer, time] : run.logged())
-        logged.emplace_back(event, layer);
+    for (const TEventLogRecord& e : events())
+        logged.emplace_back(e.Event, e.Layer);
     const auto at = [&](const std::string& event) {
         return std::find_if(logged.begin(), logged.end(), [&](const auto& e) { return e.first == event; }) -
                logged.begin();
