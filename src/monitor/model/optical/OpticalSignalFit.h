@@ -135,7 +135,7 @@ struct OpticalFitState
     // multiplies).
     bool pauseUnfitted() const { return pauseToKA > pauseFromKA && !pauseFitted; }
     // Whether the layer's samples fill the fit window at the layer's sample count `sampleTick`
-    // (OMSampleTick as a tick finds it, before it counts its own sample).
+    // (OMSampleTick): the fit asks before it counts its sample, a check between ticks after.
     bool windowFilledAt(int sampleTick) const
     {
         return sampleTick > PDPCount && static_cast<int>(recentSamples.size()) >= PDPCount;
